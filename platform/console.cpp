@@ -1,50 +1,31 @@
 #include "platform/console.h"
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+
+#include "platform/console_signals.h"
+#include "platform/terminal_mode.h"
 
 namespace {
 
 constexpr int kStdin = 0;
 
-// Written once by consoleOpen() before any handler that reads them is
-// installed; read by consoleRestore(), also from a signal handler.
-termios savedSettings;
-volatile sig_atomic_t haveSavedSettings = 0;
-
+// Keys are taken on one thread.
+bool inputIsTerminal = false;
+// The end of a pipe or a file has been read: standard input is not polled any
+// more.
+bool inputEnded = false;
 // A byte that consoleKeyWaiting() had to read to tell a byte from the end of
-// input; consoleReadKey() hands it out first. Keys are taken on one thread.
+// input; consoleReadKey() hands it out first.
 int pendingKey = -1;
 
-void restoreAndDie(int signalNumber) {
-  const int savedErrno = errno;
-  consoleRestore();
-  // The handler was installed with SA_RESETHAND, so the default action is back
-  // in force; the signal stays blocked until the handler returns and then
-  // ends the process as if no handler had been there.
-  raise(signalNumber);
-  errno = savedErrno;
-}
-
-void restoreAtExit() {
-  consoleRestore();
-}
-
-void sleepMs(int ms) {
-  timespec rest{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&rest, &rest) != 0 && errno == EINTR) {
-  }
-}
-
-// One byte from standard input: 0 to 255, or -1 at end of input (end of file,
-// or an error such as EIO after the terminal hung up).
+// One byte from standard input: 0 to 255, or -1 at the end of a pipe or file.
 int readByte() {
   unsigned char byte = 0;
   for (;;) {
@@ -61,7 +42,12 @@ int readByte() {
       poll(&input, 1, -1);
       continue;
     }
-    return -1;
+    if (count == 0 && !inputIsTerminal) {
+      inputEnded = true;
+      return -1;
+    }
+    // A hung-up terminal reads as its end (or fails with EIO).
+    endBySignal(SIGHUP);
   }
 }
 
@@ -72,66 +58,32 @@ void consoleOpen() {
   // does on a terminal. This has to come before the first output on stdout.
   setvbuf(stdout, nullptr, _IOLBF, 0);
 
-  if (!isatty(kStdin) || tcgetattr(kStdin, &savedSettings) != 0) {
-    return;
-  }
-  haveSavedSettings = 1;
-
   // The handlers go in before the terminal changes, so that from the first
-  // raw moment on every way out puts it back. A signal that the process was
-  // started with ignored (nohup, a background job) stays ignored.
-  constexpr int kLeavingSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction action {};
-  action.sa_handler = restoreAndDie;
-  sigemptyset(&action.sa_mask);
-  for (const int signalNumber : kLeavingSignals) {
-    sigaddset(&action.sa_mask, signalNumber);
-  }
-  action.sa_flags = SA_RESETHAND;
-  for (const int signalNumber : kLeavingSignals) {
-    struct sigaction previous {};
-    sigaction(signalNumber, nullptr, &previous);
-    if (previous.sa_handler != SIG_IGN) {
-      sigaction(signalNumber, &action, nullptr);
-    }
-  }
-  atexit(restoreAtExit);
-
-  termios raw = savedSettings;
-  raw.c_lflag &= ~(ECHO | ICANON);
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(kStdin, TCSANOW, &raw);
+  // raw moment on every way out puts it back; and before SDL starts, which
+  // then leaves SIGINT and SIGTERM to them.
+  inputIsTerminal = saveTerminalSettings();
+  installConsoleSignalHandlers();
+  atexit(consoleRestore);
+  enterRawInput();
 }
 
 void consoleRestore() {
-  if (haveSavedSettings) {
-    // TCSANOW: never wait for output to drain, which could block forever
-    // inside a signal handler when nobody reads the terminal.
-    tcsetattr(kStdin, TCSANOW, &savedSettings);
-  }
+  releaseTerminal();
 }
 
-bool consoleKeyWaiting(int timeoutMs) {
+bool consoleKeyWaiting(int timeoutMs, int wakeFd) {
   if (pendingKey >= 0) {
     return true;
   }
-  if (timeoutMs < 0) {
-    timeoutMs = 0;
-  }
-  pollfd input{kStdin, POLLIN, 0};
-  const int ready = poll(&input, 1, timeoutMs);
-  if (ready <= 0) {
+  // A descriptor of -1 is left out of the poll.
+  pollfd waiting[] = {{inputEnded ? -1 : kStdin, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+  if (poll(waiting, 2, std::max(timeoutMs, 0)) <= 0 || waiting[0].revents == 0) {
     return false;
   }
-  // Readable also means "at end of input" (POLLHUP, or a file that always
-  // polls readable): only a read tells the two apart.
+  // Readable also means "at the end" (POLLHUP, or a file that always polls
+  // readable): only a read tells the two apart.
   pendingKey = readByte();
-  if (pendingKey >= 0) {
-    return true;
-  }
-  sleepMs(timeoutMs);
-  return false;
+  return pendingKey >= 0;
 }
 
 int consoleReadKey() {
@@ -140,5 +92,5 @@ int consoleReadKey() {
     pendingKey = -1;
     return key;
   }
-  return readByte();
+  return inputEnded ? -1 : readByte();
 }

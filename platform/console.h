@@ -3,23 +3,30 @@
 // The console keyboard on standard input: one byte per key press, unechoed,
 // without Enter.
 //
-// consoleOpen() puts a terminal into raw input mode (no echo, no line
-// editing; output processing and Ctrl-C stay on) and makes sure it is put
-// back exactly as it was on every way out: at exit, and on SIGINT, SIGTERM
-// and SIGHUP, after which the process still dies by that signal. When standard
-// input is not a terminal the bytes are read from it all the same.
+// consoleOpen() puts a terminal into raw input mode, in which every byte
+// reaches the program as typed (terminal_mode.h), and makes sure it is put
+// back exactly as it was on every way out: at exit, on every signal that ends
+// the process, and while the process is stopped by Ctrl-Z
+// (console_signals.h). When standard input is not a terminal the bytes are
+// read from it all the same, and Ctrl-C and SIGTERM still end the program.
+//
+// A terminal that hangs up (a read that fails, or the end of its input) ends
+// the process by SIGHUP, as the hang-up's own signal would, even when SIGHUP
+// is ignored: no key can come any more. The end of a pipe or a file only ends
+// the keys; a read that fails ends the process in the same way.
 
 // Call once, before anything else installs signal handlers.
 void consoleOpen();
 
-// Restores the terminal settings saved by consoleOpen(). Idempotent and
-// async-signal-safe; does nothing when standard input is not a terminal.
+// Puts the terminal settings saved by consoleOpen() back for good. Idempotent
+// and async-signal-safe; does nothing when standard input is not a terminal.
 void consoleRestore();
 
-// True when a key byte can be read at once. Waits up to timeoutMs for one
-// (0: a pure test). At end of input it is false and still waits the timeout,
-// so a loop that polls it does not spin.
-bool consoleKeyWaiting(int timeoutMs);
+// True when a key byte can be read at once. Otherwise waits up to timeoutMs
+// (0: a pure test) for one, and returns false once the time is up or as soon
+// as `wakeFd` (when not -1) is readable. At the end of input it is false and
+// still waits, so a loop that polls it does not spin.
+bool consoleKeyWaiting(int timeoutMs, int wakeFd = -1);
 
-// The next key byte (0 to 255), waiting for it; -1 at end of input.
+// The next key byte (0 to 255), waiting for it; -1 at the end of input.
 int consoleReadKey();

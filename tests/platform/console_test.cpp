@@ -143,12 +143,16 @@ TEST(ConsoleTest, RawModeKeepsOutputProcessingAndSignals) {
   const termios raw = terminal.settings();
   EXPECT_FALSE(raw.c_lflag & ECHO);
   EXPECT_FALSE(raw.c_lflag & ICANON);
+  EXPECT_FALSE(raw.c_lflag & IEXTEN) << "Ctrl-V and Ctrl-O are keys";
+  EXPECT_FALSE(raw.c_iflag & IXON) << "Ctrl-S and Ctrl-Q are keys";
+  EXPECT_FALSE(raw.c_iflag & ICRNL) << "Enter is 13";
   EXPECT_TRUE(raw.c_oflag & OPOST);
   EXPECT_TRUE(raw.c_lflag & ISIG);
   EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
   termios expected = terminal.initial();
-  expected.c_lflag &= ~(ECHO | ICANON);
+  expected.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  expected.c_lflag &= ~(ECHO | ICANON | IEXTEN);
   expected.c_cc[VMIN] = 1;
   expected.c_cc[VTIME] = 0;
   EXPECT_EQ(describe(raw), describe(expected)) << "nothing else changes";
@@ -165,17 +169,19 @@ TEST(ConsoleTest, KeysArriveOneBytePerReadWithoutEnterAndUnechoed) {
     side.say(consoleKeyWaiting(0));
     side.awaitGo();
     side.say(consoleKeyWaiting(0));
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 10; ++i) {
       side.say(consoleReadKey());
     }
     side.say(consoleKeyWaiting(0));
   });
   EXPECT_EQ(child.nextLine(), "0") << "nothing typed yet";
-  // Two letters and the cursor-up key, and no Enter.
-  terminal.type("ab\x1b[A");
+  // Two letters, the cursor-up key, Ctrl-S, Ctrl-Q, Ctrl-V, Ctrl-O, Enter,
+  // and no line end.
+  terminal.type("ab\x1b[A\x13\x11\x16\x0f\r");
   ASSERT_TRUE(terminal.keysReady());
   child.go();
-  EXPECT_EQ(child.nextLines(7), (std::vector<std::string>{"1", "97", "98", "27", "91", "65", "0"}));
+  EXPECT_EQ(child.nextLines(12), (std::vector<std::string>{"1", "97", "98", "27", "91", "65", "19",
+                                                           "17", "22", "15", "13", "0"}));
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
   EXPECT_EQ(terminal.shown(), "");
 }
@@ -227,6 +233,17 @@ const WayOut kWaysOut[] = {
     {"CtrlC", typing("\x03"), testing::KilledBySignal(SIGINT)},
     {"Sigterm", sending(SIGTERM), testing::KilledBySignal(SIGTERM)},
     {"Sighup", sending(SIGHUP), testing::KilledBySignal(SIGHUP)},
+    {"CtrlBackslash", typing("\x1c"), testing::KilledBySignal(SIGQUIT)},
+    {"Sigpipe", sending(SIGPIPE), testing::KilledBySignal(SIGPIPE)},
+    {"Sigabrt", sending(SIGABRT), testing::KilledBySignal(SIGABRT)},
+    {"Sigusr1", sending(SIGUSR1), testing::KilledBySignal(SIGUSR1)},
+    {"Sigusr2", sending(SIGUSR2), testing::KilledBySignal(SIGUSR2)},
+    {"Sigalrm", sending(SIGALRM), testing::KilledBySignal(SIGALRM)},
+    // A crash signal; the sanitizers keep SIGSEGV, SIGBUS and SIGFPE for
+    // their own reports.
+    {"Sigill", sending(SIGILL), testing::KilledBySignal(SIGILL)},
+    {"Sigxcpu", sending(SIGXCPU), testing::KilledBySignal(SIGXCPU)},
+    {"Sigrtmin", sending(SIGRTMIN), testing::KilledBySignal(SIGRTMIN)},
 };
 
 class ConsoleWayOutTest : public testing::TestWithParam<WayOut> {};
@@ -275,6 +292,28 @@ TEST(ConsoleTest, RestoreIsRepeatable) {
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
 }
 
+// Ctrl-Z puts the terminal back before the process stops; a process group
+// that nothing could continue (this child leads its own session) is not
+// stopped, and the terminal is raw again at once.
+TEST(ConsoleTest, CtrlZWhereNothingCouldContinueGoesOnRaw) {
+  PseudoTerminal terminal;
+  ConsoleChild child(onTerminal(terminal), [](ChildSide& side) {
+    consoleOpen();
+    side.say("open");
+    side.say(consoleReadKey());
+    side.awaitGo();
+  });
+  ASSERT_EQ(child.nextLine(), "open");
+  const std::string raw = describe(terminal.settings());
+  terminal.type("\x1a");
+  terminal.type("k");
+  EXPECT_EQ(child.nextLine(), "107");
+  EXPECT_EQ(describe(terminal.settings()), raw);
+  child.go();
+  EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+}
+
 TEST(ConsoleTest, ASignalStartedIgnoredStaysIgnored) {
   PseudoTerminal terminal;
   ConsoleChild child(onTerminal(terminal), [](ChildSide& side) {
@@ -312,6 +351,8 @@ class Pipe {
   int ends_[2] = {-1, -1};
 };
 
+// With its own SIGINT handler in place, SDL installs none that would only
+// queue a quit event: Ctrl-C ends the program whatever standard input is.
 TEST(ConsoleTest, ReadsAPipeAllTheSame) {
   Pipe keys;
   writeAll(keys.writeEnd(), "xyz");
@@ -320,7 +361,7 @@ TEST(ConsoleTest, ReadsAPipeAllTheSame) {
     consoleOpen();
     struct sigaction interrupt {};
     sigaction(SIGINT, nullptr, &interrupt);
-    side.say(interrupt.sa_handler == SIG_DFL ? "no handler" : "handler");
+    side.say(interrupt.sa_handler == SIG_DFL ? "no handler" : "handled");
     side.say(consoleKeyWaiting(0));
     for (int i = 0; i < 5; ++i) {
       side.say(consoleReadKey());
@@ -328,7 +369,7 @@ TEST(ConsoleTest, ReadsAPipeAllTheSame) {
     side.say(consoleKeyWaiting(0));
   });
   EXPECT_EQ(child.nextLines(8),
-            (std::vector<std::string>{"no handler", "1", "120", "121", "122", "-1", "-1", "0"}));
+            (std::vector<std::string>{"handled", "1", "120", "121", "122", "-1", "-1", "0"}));
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
 }
 
@@ -357,6 +398,58 @@ TEST(ConsoleTest, EachLinePrintedReachesAPipeAtOnce) {
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
 }
 
+// Standard inputs that can give no key any more, though not at their end.
+struct DeadInput {
+  const char* name;
+  std::function<ChildInput(PseudoTerminal&)> make;
+  // Run once the child waits for a key.
+  std::function<void(PseudoTerminal&)> kill;
+};
+
+void PrintTo(const DeadInput& input, std::ostream* os) {
+  *os << input.name;
+}
+
+const DeadInput kDeadInputs[] = {
+    // A hung-up terminal that is the controlling one would send SIGHUP, which
+    // the child ignores (nohup); its reads then find the end of input.
+    {"HungUpControllingTerminal", [](PseudoTerminal& terminal) { return onTerminal(terminal); },
+     [](PseudoTerminal& terminal) { terminal.hangUp(); }},
+    // Not the controlling terminal: no SIGHUP, and reads fail (EIO).
+    {"HungUpOtherTerminal",
+     [](PseudoTerminal& terminal) {
+       return ChildInput{terminal.slave(), terminal.master(), false};
+     },
+     [](PseudoTerminal& terminal) { terminal.hangUp(); }},
+    {"ReadFails",
+     [](PseudoTerminal&) { return ChildInput{open("/dev/null", O_WRONLY | O_CLOEXEC)}; },
+     [](PseudoTerminal&) {}},
+};
+
+class ConsoleDeadInputTest : public testing::TestWithParam<DeadInput> {};
+
+TEST_P(ConsoleDeadInputTest, EndsTheProcessAsAHangUpWouldEvenWithSighupIgnored) {
+  PseudoTerminal terminal;
+  ConsoleChild child(GetParam().make(terminal), [](ChildSide& side) {
+    signal(SIGHUP, SIG_IGN);
+    consoleOpen();
+    side.say("open");
+    for (;;) {
+      consoleKeyWaiting(kPatienceMs);
+      side.say(consoleReadKey());
+    }
+  });
+  ASSERT_EQ(child.nextLine(), "open");
+  GetParam().kill(terminal);
+  const int status = child.wait();
+  EXPECT_TRUE(testing::KilledBySignal(SIGHUP)(status)) << "wait status " << status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, ConsoleDeadInputTest, testing::ValuesIn(kDeadInputs),
+                         [](const testing::TestParamInfo<DeadInput>& info) {
+                           return std::string(info.param.name);
+                         });
+
 // Standard inputs that have reached their end.
 struct EndedInput {
   const char* name;
@@ -378,12 +471,6 @@ const EndedInput kEndedInputs[] = {
     {"DevNull",
      [](Pipe&, PseudoTerminal&) { return ChildInput{open("/dev/null", O_RDONLY | O_CLOEXEC)}; },
      [](Pipe&, PseudoTerminal&) {}},
-    // Not the child's controlling terminal, so the hang-up sends no SIGHUP.
-    {"HungUpTerminal",
-     [](Pipe&, PseudoTerminal& terminal) {
-       return ChildInput{terminal.slave(), terminal.master(), false};
-     },
-     [](Pipe&, PseudoTerminal& terminal) { terminal.hangUp(); }},
 };
 
 class ConsoleEndOfInputTest : public testing::TestWithParam<EndedInput> {};

@@ -1,0 +1,94 @@
+#include "platform/console_signals.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+#include "platform/terminal_mode.h"
+
+namespace {
+
+// Every signal whose default action ends the process; the real-time signals
+// are added at run time.
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,
+    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT, SIGXCPU,
+    SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
+};
+
+void setDisposition(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  // Each handler runs with every other signal held, so that no handler undoes
+  // what another is doing (SIGCONT making the input raw while the process
+  // leaves). SA_RESTART: a handler that returns does not make printing fail.
+  sigfillset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void unblock(int signalNumber) {
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signalNumber);
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+}
+
+void onEndingSignal(int signalNumber) {
+  endBySignal(signalNumber);
+}
+
+void onStop(int) {
+  const int savedErrno = errno;
+  putTerminalBack();
+  // The process stops as the default action would, as soon as the signal is
+  // let through; it goes on from here when continued. An orphaned process
+  // group is not stopped at all and goes on at once.
+  setDisposition(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  unblock(SIGTSTP);
+  setDisposition(SIGTSTP, onStop);
+  enterRawInput();
+  errno = savedErrno;
+}
+
+void onContinue(int) {
+  const int savedErrno = errno;
+  enterRawInput();
+  errno = savedErrno;
+}
+
+// Installs `handler` unless the signal is ignored or handled already.
+void handleIfDefault(int signalNumber, void (*handler)(int)) {
+  struct sigaction current {};
+  if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    setDisposition(signalNumber, handler);
+  }
+}
+
+}  // namespace
+
+void installConsoleSignalHandlers() {
+  for (const int signalNumber : kEndingSignals) {
+    handleIfDefault(signalNumber, onEndingSignal);
+  }
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
+    handleIfDefault(signalNumber, onEndingSignal);
+  }
+  handleIfDefault(SIGTSTP, onStop);
+  handleIfDefault(SIGCONT, onContinue);
+}
+
+void endBySignal(int signalNumber) {
+  releaseTerminal();
+  setDisposition(signalNumber, SIG_DFL);
+  // Raised while still held inside a handler, the signal ends the process the
+  // moment it is let through.
+  raise(signalNumber);
+  unblock(signalNumber);
+  // Only where something holds signals back beyond our reach (a sanitizer's
+  // runtime) is this reached: end with the shell's code for the signal.
+  _exit(128 + signalNumber);
+}
