@@ -40,7 +40,11 @@ int main(int, char**) {
 
   osc1WaveSel = 0;
   note = 58;
-  setupSound();
+  // A sound library that did not start ends the program here, its reason
+  // the last thing on the console.
+  if (!setupSound()) {
+    return 1;
+  }
   openWindow();
   std::fflush(stdout);
   [[maybe_unused]] const int cleared = std::system("clear");

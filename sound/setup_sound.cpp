@@ -88,13 +88,13 @@ void chooseDriver() {
 
 }  // namespace
 
-void setupSound() {
+bool setupSound() {
   // Written as "not at least" so that a version that is not a number is
   // refused too.
   if (!(FSOUND_GetVersion() >= kRequiredVersion)) {
     printf("Error : You are using the wrong DLL version!  You should be using FMOD %.02f\n",
            kRequiredVersion);
-    return;
+    return false;
   }
 
   chooseOutput();
@@ -103,5 +103,7 @@ void setupSound() {
   if (!FSOUND_Init(kMixRate, kSoftwareChannels, kInitFlags)) {
     printf("Error!\n");
     printf("%s\n", soundErrorText(FSOUND_GetError()));
+    return false;
   }
+  return true;
 }

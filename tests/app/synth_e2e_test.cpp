@@ -6,12 +6,9 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/support/alsa_config.h"
 #include "tests/support/synth_process.h"
 
 namespace {
@@ -125,34 +122,6 @@ TEST(SynthTest, EscapeInTheDriverMenuEndsWithNothingMore) {
   EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
   EXPECT_EQ(synth.output(), kOutputMenu + kNoSoundMenu);
   expectRestored(terminal);
-}
-
-// An ALSA whose default device is listed and opens, but cannot play: the set-up
-// fails, the program goes on to its window and help, and the stream is refused.
-TEST(SynthTest, RefusedStreamPrintsBothErrorsAndEndsWithCodeOne) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("synth_e2e_" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  {
-    std::ofstream config(folder / "asound.conf");
-    config << alsaFileDevice("!default", folder / "missing" / "out.raw");
-  }
-  PseudoTerminal terminal;
-  SynthProcess synth(terminal, {"ALSA_CONFIG_PATH=" + (folder / "asound.conf").string()});
-  ASSERT_TRUE(synth.waitFor(kOutputMenu));
-  synth.type("1");
-  ASSERT_TRUE(synth.waitFor("Direct Sound Driver list\n" + kRule + "1 - default\n"))
-      << synth.output();
-  synth.type("1");
-  EXPECT_TRUE(exitedWith(synth.waitForExit(), 1));
-  const std::string& out = synth.output();
-  EXPECT_NE(out.find("Error!\nError initializing output device.\n"), std::string::npos) << out;
-  const std::string ending =
-      kHelp + "Error!\nThis command failed because FSOUND_Init was not called\n";
-  ASSERT_GE(out.size(), ending.size());
-  EXPECT_EQ(out.substr(out.size() - ending.size()), ending) << out;
-  expectRestored(terminal);
-  std::filesystem::remove_all(folder);
 }
 
 TEST(SynthTest, WindowThatCannotOpenEndsWithCodeOne) {

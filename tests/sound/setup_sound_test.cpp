@@ -68,15 +68,17 @@ FakeSound failingInit(int error) {
   return script;
 }
 
-// The exit code of a child whose setupSound() returned.
-constexpr int kReturnedCode = 77;
+// The exit codes of a child whose setupSound() returned true or false.
+constexpr int kReadyCode = 77;
+constexpr int kFailedCode = 78;
 
 struct Dialogue {
   std::string output;
   std::vector<std::string> calls;
   int status = 0;  // as waitpid gives it
 
-  bool returned() const { return WIFEXITED(status) && WEXITSTATUS(status) == kReturnedCode; }
+  bool ready() const { return WIFEXITED(status) && WEXITSTATUS(status) == kReadyCode; }
+  bool failed() const { return WIFEXITED(status) && WEXITSTATUS(status) == kFailedCode; }
   bool exitedWithZero() const { return testing::ExitedWithCode(0)(status); }
 
   // The calls that change the library: SetOutput, SetDriver, Init.
@@ -171,8 +173,7 @@ Dialogue runDialogue(const FakeSound& script, const std::string& keys) {
     callLogFd = log[1];
     fakeSound = script;
     atexit(writeCallLog);
-    setupSound();
-    exit(kReturnedCode);
+    exit(setupSound() ? kReadyCode : kFailedCode);
   }
   close(input[0]);
   close(output[1]);
@@ -188,7 +189,7 @@ Dialogue runDialogue(const FakeSound& script, const std::string& keys) {
   return dialogue;
 }
 
-enum class End { kReturned, kExitedWithZero };
+enum class End { kReady, kFailed, kExitedWithZero };
 
 struct DialogueCase {
   const char* name;
@@ -215,57 +216,57 @@ std::vector<DialogueCase> dialogueCases() {
   const std::vector<std::string> defaultDriver = {"Default device"};
   const std::vector<std::string> chooseNoSound = {"SetOutput(0)", "SetDriver(0)", kInit};
   return {
-      {"Version373Refused", withVersion(3.73f), "41", kVersionRefused, End::kReturned, {}},
+      {"Version373Refused", withVersion(3.73f), "41", kVersionRefused, End::kFailed, {}},
       {"VersionNaNRefused",
        withVersion(std::numeric_limits<float>::quiet_NaN()),
        "41",
        kVersionRefused,
-       End::kReturned,
+       End::kFailed,
        {}},
       {"VersionJustBelow374Refused",
        withVersion(std::nextafter(3.74f, 0.0f)),
        "41",
        kVersionRefused,
-       End::kReturned,
+       End::kFailed,
        {}},
       {"Version374Accepted", withVersion(3.74f), "41",
-       kOutputMenu + driverMenu("NoSound", defaultDriver), End::kReturned, chooseNoSound},
+       kOutputMenu + driverMenu("NoSound", defaultDriver), End::kReady, chooseNoSound},
       {"Key1SelectsDirectSound",
        {},
        "11",
        kOutputMenu + driverMenu("Direct Sound", defaultDriver),
-       End::kReturned,
+       End::kReady,
        {"SetOutput(2)", "SetDriver(0)", kInit}},
       {"Key2SelectsWaveout",
        {},
        "21",
        kOutputMenu + driverMenu("Windows Multimedia Waveout", defaultDriver),
-       End::kReturned,
+       End::kReady,
        {"SetOutput(1)", "SetDriver(0)", kInit}},
       {"Key3SelectsAsio",
        {},
        "31",
        kOutputMenu + driverMenu("ASIO", defaultDriver),
-       End::kReturned,
+       End::kReady,
        {"SetOutput(7)", "SetDriver(0)", kInit}},
       {"Output4Named", reportingOutput(4), "41",
-       kOutputMenu + driverMenu("Open Sound System", defaultDriver), End::kReturned, chooseNoSound},
+       kOutputMenu + driverMenu("Open Sound System", defaultDriver), End::kReady, chooseNoSound},
       {"Output5Named", reportingOutput(5), "41",
-       kOutputMenu + driverMenu("Enlightment Sound Daemon", defaultDriver), End::kReturned,
+       kOutputMenu + driverMenu("Enlightment Sound Daemon", defaultDriver), End::kReady,
        chooseNoSound},
       {"Output6Named", reportingOutput(6), "41", kOutputMenu + driverMenu("Alsa", defaultDriver),
-       End::kReturned, chooseNoSound},
+       End::kReady, chooseNoSound},
       {"Output3Unnamed", reportingOutput(3), "41", kOutputMenu + driverMenu("", defaultDriver),
-       End::kReturned, chooseNoSound},
+       End::kReady, chooseNoSound},
       {"Output8Unnamed", reportingOutput(8), "41", kOutputMenu + driverMenu("", defaultDriver),
-       End::kReturned, chooseNoSound},
+       End::kReady, chooseNoSound},
       {"NegativeOutputUnnamed", reportingOutput(-1), "41",
-       kOutputMenu + driverMenu("", defaultDriver), End::kReturned, chooseNoSound},
+       kOutputMenu + driverMenu("", defaultDriver), End::kReady, chooseNoSound},
       {"OtherKeysIgnoredInOutputMenu",
        {},
        std::string{'0', '5', 'a', '\r', '\n', ' ', '\0', '\x80', '\xff'} + "41",
        kOutputMenu + driverMenu("NoSound", defaultDriver),
-       End::kReturned,
+       End::kReady,
        chooseNoSound},
       {"NoDriversOnlyEscapeLeaves",
        withDrivers(0),
@@ -278,13 +279,13 @@ std::vector<DialogueCase> dialogueCases() {
        withDrivers(12),
        "4:",
        kOutputMenu + driverMenu("NoSound", deviceNames(12)),
-       End::kReturned,
+       End::kReady,
        {"SetOutput(0)", "SetDriver(9)", kInit}},
       {"DriverOutOfRangeIgnored",
        withDrivers(3),
        "440:3",
        kOutputMenu + driverMenu("NoSound", deviceNames(3)),
-       End::kReturned,
+       End::kReady,
        {"SetOutput(0)", "SetDriver(2)", kInit}},
       // With 300 drivers the bytes from 128 on would all be valid choices if
       // they counted as unsigned.
@@ -292,7 +293,7 @@ std::vector<DialogueCase> dialogueCases() {
        withDrivers(300),
        std::string("4").append(allBytesFrom128()).append("2"),
        kOutputMenu + driverMenu("NoSound", deviceNames(300)),
-       End::kReturned,
+       End::kReady,
        {"SetOutput(0)", "SetDriver(1)", kInit}},
       {"EscapeInOutputMenu",
        {},
@@ -332,10 +333,10 @@ std::vector<DialogueCase> dialogueCases() {
       {"InitFailurePrintsTheErrorOnce", failingInit(4), "4111",
        kOutputMenu + driverMenu("NoSound", defaultDriver) + "Error!\n" +
            "The output device is already in use and cannot be reused.\n",
-       End::kReturned, chooseNoSound},
+       End::kFailed, chooseNoSound},
       {"InitFailureWithUnknownCode", failingInit(-1), "41",
-       kOutputMenu + driverMenu("NoSound", defaultDriver) + "Error!\nUnknown error\n",
-       End::kReturned, chooseNoSound},
+       kOutputMenu + driverMenu("NoSound", defaultDriver) + "Error!\nUnknown error\n", End::kFailed,
+       chooseNoSound},
   };
 }
 
@@ -345,10 +346,16 @@ TEST_P(SetupSoundTest, PrintsEndsAndCommandsAsScripted) {
   const DialogueCase& row = GetParam();
   const Dialogue dialogue = runDialogue(row.script, row.keys);
   EXPECT_EQ(dialogue.output, row.output);
-  if (row.end == End::kReturned) {
-    EXPECT_TRUE(dialogue.returned()) << "wait status " << dialogue.status;
-  } else {
-    EXPECT_TRUE(dialogue.exitedWithZero()) << "wait status " << dialogue.status;
+  switch (row.end) {
+    case End::kReady:
+      EXPECT_TRUE(dialogue.ready()) << "wait status " << dialogue.status;
+      break;
+    case End::kFailed:
+      EXPECT_TRUE(dialogue.failed()) << "wait status " << dialogue.status;
+      break;
+    case End::kExitedWithZero:
+      EXPECT_TRUE(dialogue.exitedWithZero()) << "wait status " << dialogue.status;
+      break;
   }
   EXPECT_EQ(dialogue.commands(), row.commands);
 }
@@ -364,7 +371,7 @@ TEST(SetupSoundDriverCountTest, AskedAgainBeforeEachLineAndForEachKey) {
   script.driverCounts = {2, 2, 2, 1, 1, 2};
   const Dialogue dialogue = runDialogue(script, "1222");
   EXPECT_EQ(dialogue.output, kOutputMenu + driverMenu("Direct Sound", deviceNames(2)));
-  EXPECT_TRUE(dialogue.returned());
+  EXPECT_TRUE(dialogue.ready());
   const std::vector<std::string> expected = {
       "GetVersion",    "SetOutput(2)",     "GetOutput",     "GetNumDrivers", "GetDriverName(0)",
       "GetNumDrivers", "GetDriverName(1)", "GetNumDrivers", "GetNumDrivers", "GetNumDrivers",
@@ -378,7 +385,7 @@ TEST(SetupSoundDriverCountTest, ListEndsWhenTheCountDrops) {
   script.driverCounts = {3, 1};
   const Dialogue dialogue = runDialogue(script, "4321");
   EXPECT_EQ(dialogue.output, kOutputMenu + driverMenu("NoSound", {"Device 1"}));
-  EXPECT_TRUE(dialogue.returned());
+  EXPECT_TRUE(dialogue.ready());
   EXPECT_EQ(dialogue.commands(), (std::vector<std::string>{"SetOutput(0)", "SetDriver(0)", kInit}));
 }
 
@@ -388,6 +395,7 @@ TEST(SetupSoundInitTest, FailureAsksForTheErrorAfterInit) {
   EXPECT_EQ(dialogue.calls[dialogue.calls.size() - 2], kInit);
   EXPECT_EQ(dialogue.calls.back(), "GetError");
   EXPECT_TRUE(dialogue.output.ends_with("Error!\nError initializing output device.\n"));
+  EXPECT_TRUE(dialogue.failed()) << "wait status " << dialogue.status;
 }
 
 }  // namespace
