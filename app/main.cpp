@@ -7,6 +7,7 @@
 #include "app/command_keys.h"
 #include "app/playback.h"
 #include "app/window.h"
+#include "app/window_display.h"
 #include "app/window_events.h"
 #include "platform/console.h"
 #include "sound/setup_sound.h"
@@ -14,12 +15,12 @@
 
 namespace {
 
-// A pass waits this long for a key when none is waiting, so the loop does not
-// spin. A key ends the wait the moment it arrives; window events and the
-// auto-play check wait at most this long, far inside one 186 ms block. Each
-// wake-up costs about 15 us of kernel time here: at 1 ms the idle loop alone
-// took 2.5% of a core, at 2 ms half that.
-constexpr int kKeyWaitMs = 2;
+// A pass waits at most this long for a key or a window event, either of which
+// ends the wait the moment it arrives. Only the auto-play check waits the
+// whole time, far inside one 186 ms block, for the gate that closes on the
+// audio thread; every wake-up costs CPU time, which at 2 ms came to about
+// 1.5% of a core.
+constexpr int kPassWaitMs = 20;
 
 void printHelp() {
   std::printf("[aqzs edrftg yhujik olpm our] modifier les trucs \n");
@@ -52,11 +53,12 @@ int main(int, char**) {
   createVoice();
   startPlayback();
 
+  const int windowFd = windowDisplayFd();
   bool running = true;
   while (running) {
     pumpWindowEvents();
     autoPlayCheck();
-    if (!consoleKeyWaiting(kKeyWaitMs)) {
+    if (!consoleKeyWaiting(kPassWaitMs, windowFd)) {
       continue;
     }
     const int key = consoleReadKey();

@@ -4,19 +4,44 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "app/window_display.h"
 #include "scope/screen.h"
 
 namespace {
+
 constexpr int kWidth = 640;
 constexpr int kHeight = 800;
+constexpr const char* kTitle = "synth";
+
+// SDL tries every driver it has when none is asked for, and the last ones
+// open "windows" that show nothing.
+bool fellBackToNoDisplay() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (asked != nullptr && asked[0] != '\0') {
+    return false;
+  }
+  char driver[32] = "";
+  SDL_VideoDriverName(driver, sizeof driver);
+  return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
 }  // namespace
 
 void openWindow() {
+  watchWindowDisplay();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::printf("Cannot open the window: %s\n", SDL_GetError());
     std::exit(1);
   }
+  if (fellBackToNoDisplay()) {
+    std::printf(
+        "Cannot open the window: no display (set SDL_VIDEODRIVER=dummy to play without a "
+        "window)\n");
+    std::exit(1);
+  }
+  SDL_WM_SetCaption(kTitle, kTitle);
   // A software surface asked for at 32 bits is 32 bits on every display (SDL
   // converts when it shows it); the scope writes 32-bit pixel words.
   SDL_Surface* surface = SDL_SetVideoMode(kWidth, kHeight, 32, SDL_SWSURFACE);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/synth_process.h"
+#include "tests/support/virtual_display.h"
 
 // Xlib's macros (None, Bool, Status) would clash with GoogleTest's names.
 // clang-format off
@@ -27,52 +28,6 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 800;
-// An X server reads its keyboard maps and fonts as it starts, which takes
-// long on a loaded machine.
-constexpr int kServerStartMs = 60000;
-
-// A virtual X server on a display number it picks itself.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int ready[2];
-    if (pipe(ready) != 0) {
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      const std::string fd = std::to_string(ready[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x900x24", "-nolisten",
-             "tcp", "-nolisten", "unix", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(ready[1]);
-    std::string number;
-    char c;
-    while (readable(ready[0], kServerStartMs) && read(ready[0], &c, 1) == 1 && c != '\n') {
-      number += c;
-    }
-    close(ready[0]);
-    if (!number.empty()) {
-      name_ = ":" + number;
-    }
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-  const std::string& name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
 
 using DisplayPtr = std::unique_ptr<Display, int (*)(Display*)>;
 struct ImageDeleter {
@@ -216,6 +171,10 @@ TEST(WindowTest, ShowsTheScopeAndQuitsOnEscape) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ASSERT_NE(window, 0u) << "no 640 x 800 window";
+  char* title = nullptr;
+  EXPECT_NE(XFetchName(display.get(), window, &title), 0);
+  EXPECT_STREQ(title, "synth");
+  XFree(title);
 
   // The window shows the note from the next flip on: the first screenshot
   // that shows it ends the wait, the last one taken tells what was wrong.

@@ -1,0 +1,15 @@
+#pragma once
+
+// The window's connection to its X display, where it has one (SDL's x11
+// driver; the dummy driver has none).
+
+// Call before SDL opens the display: from then on a lost connection (the X
+// server ended, the window killed) puts the terminal back, prints "Lost the
+// window's display NAME." and ends the process with exit code 1 at once, on
+// whichever thread notices. No exit handler runs: they would shut SDL down on
+// the dead connection, or wait for the play thread, which may be stuck on it.
+void watchWindowDisplay();
+
+// The descriptor of the open window's X connection, readable when window
+// events arrive (or the connection is lost); -1 when the window has none.
+int windowDisplayFd();
