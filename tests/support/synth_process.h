@@ -3,17 +3,36 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/pseudo_terminal.h"
 
-// The real synth program, run with a pseudo-terminal as its controlling
-// terminal, standard input, output and error, as a user would run it. SDL's
-// window goes to the dummy video driver unless the environment says otherwise.
+// How the program is started, beyond its terminal.
+struct SynthLaunch {
+  // NAME=value entries added to the test's own environment; a bare NAME
+  // removes that variable.
+  std::vector<std::string> environment = {};
+  // Descriptors that become the program's standard input and output in place
+  // of the terminal (-1: the terminal). The test keeps its own copies.
+  int input = -1;
+  int output = -1;
+  // Signals the program starts with ignored, as under nohup.
+  std::vector<int> ignoredSignals = {};
+};
+
+// The real synth program, run as a user would run it from a shell: the
+// foreground job of a session whose controlling terminal is a pseudo-terminal,
+// which is also its standard input, output and error (unless the launch says
+// otherwise). A stand-in for the shell leads the session and reports every
+// change of the job's state, so that job control (Ctrl-Z) stops the program as
+// it would at a real terminal. SDL's window goes to the dummy video driver
+// unless the environment says otherwise.
 class SynthProcess {
  public:
-  // `environment` adds NAME=value entries to the test's own environment.
-  explicit SynthProcess(PseudoTerminal& terminal, std::vector<std::string> environment = {});
+  SynthProcess(PseudoTerminal& terminal, SynthLaunch launch);
+  explicit SynthProcess(PseudoTerminal& terminal, std::vector<std::string> environment = {})
+      : SynthProcess(terminal, SynthLaunch{std::move(environment)}) {}
   ~SynthProcess();
   SynthProcess(const SynthProcess&) = delete;
   SynthProcess& operator=(const SynthProcess&) = delete;
@@ -22,17 +41,21 @@ class SynthProcess {
 
   void type(const std::string& keys) { terminal_.type(keys); }
 
-  // Waits until the output holds `text` (after position `from`); false when
+  // Waits until the terminal shows `text` (after position `from`); false when
   // it has not come within the patience.
   bool waitFor(const std::string& text, size_t from = 0, int timeoutMs = kPatienceMs);
 
-  // Everything the program has printed so far, lines ending in "\n" (the
-  // terminal shows them with "\r\n").
+  // Everything the program has printed on the terminal so far, lines ending
+  // in "\n" (the terminal shows them with "\r\n").
   const std::string& output();
 
-  // Whether the program has not ended yet. Once it has, waitForExit returns
-  // its status at once.
+  // Whether the program has not ended yet (a stopped program has not). Once
+  // it has, waitForExit returns its status at once.
   bool running();
+
+  // Waits until the program is stopped; the signal that stopped it, or 0
+  // when it did not stop within the timeout.
+  int waitForStop(int timeoutMs = kPatienceMs);
 
   // Waits for the program to end; its wait status, or -1 when it did not end
   // within the timeout (it is then killed).
@@ -40,11 +63,17 @@ class SynthProcess {
 
  private:
   void collect(int timeoutMs);
+  // Takes the job's state changes reported so far, waiting up to timeoutMs
+  // for the first; false when none came.
+  bool takeReports(int timeoutMs);
 
   PseudoTerminal& terminal_;
+  pid_t shell_ = -1;
   pid_t pid_ = -1;
+  int reports_ = -1;
   std::string output_;
   bool exited_ = false;
+  int stopSignal_ = 0;
   int status_ = -1;
 };
 

@@ -1,0 +1,342 @@
+// Every way out of the real program, each from a shell's foreground job on a
+// pseudo-terminal that is the program's controlling terminal: the exit code or
+// signal it ends with, what it says, and the terminal's settings afterwards,
+// field by field against those it had before the program started.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/alsa_config.h"
+#include "tests/support/synth_process.h"
+#include "tests/support/virtual_display.h"
+
+namespace {
+
+const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
+const std::string kReport = "VCA [100.000000][2400.000000] \n";
+
+// A pipe whose ends the test holds; neither end is inherited by a program
+// started later, which gets only the copy the launch hands it.
+class Pipe {
+ public:
+  Pipe() { EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0); }
+  ~Pipe() {
+    closeReadEnd();
+    closeWriteEnd();
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  int readEnd() const { return ends_[0]; }
+  int writeEnd() const { return ends_[1]; }
+  void closeReadEnd() { closeEnd(0); }
+  void closeWriteEnd() { closeEnd(1); }
+
+  // Reads from the pipe until what came holds `text`.
+  bool waitFor(const std::string& text) {
+    char buffer[4096];
+    while (read_.find(text) == std::string::npos) {
+      if (!readable(ends_[0], kPatienceMs)) {
+        return false;
+      }
+      const ssize_t count = read(ends_[0], buffer, sizeof buffer);
+      if (count <= 0) {
+        return false;
+      }
+      read_.append(buffer, count);
+    }
+    return true;
+  }
+
+ private:
+  void closeEnd(int end) {
+    if (ends_[end] >= 0) {
+      close(ends_[end]);
+      ends_[end] = -1;
+    }
+  }
+
+  int ends_[2] = {-1, -1};
+  std::string read_;
+};
+
+// The settings raw input gives a terminal that had `initial`.
+termios rawFrom(termios initial) {
+  initial.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
+  initial.c_lflag &= ~(ECHO | ICANON | IEXTEN);
+  initial.c_cc[VMIN] = 1;
+  initial.c_cc[VTIME] = 0;
+  return initial;
+}
+
+bool settingsBecome(const PseudoTerminal& terminal, const termios& expected) {
+  for (int waited = 0; waited < kPatienceMs; waited += 10) {
+    if (describe(terminal.settings()) == describe(expected)) {
+      return true;
+    }
+    usleep(10000);
+  }
+  return false;
+}
+
+// One run of the program, with what a way out needs at hand.
+struct Playing {
+  PseudoTerminal& terminal;
+  SynthProcess& synth;
+  VirtualDisplay* display;  // when the window is on a real X server
+  Pipe& output;             // the program's standard output, when a pipe
+
+  // Types a key that is no command and expects its status report.
+  void typeForAReport(const std::string& key) {
+    const size_t from = synth.output().size();
+    synth.type(key);
+    EXPECT_TRUE(synth.waitFor(kReport, from)) << "no status report for key " << int{key[0]};
+  }
+};
+
+struct WayOut {
+  const char* name;
+  // How the program starts: the keys of both set-up menus typed on the
+  // terminal, or (keysFromPipe) the same keys as the whole of standard input.
+  std::string menuKeys = "41";
+  bool keysFromPipe = false;
+  bool outputToPipe = false;
+  bool onXServer = false;
+  // An ALSA whose default device cannot play.
+  bool brokenSound = false;
+  std::vector<std::string> environment = {};
+  std::vector<int> ignoredSignals = {};
+  // Whether the program reaches the point where it plays.
+  bool plays = true;
+  // What the test does once the program plays (or once it has the keys).
+  std::function<void(Playing&)> leave = [](Playing&) {};
+  // How it must end: killed by `signal`, or else with `exitCode`.
+  int signal = 0;
+  int exitCode = 0;
+  // What the output must end with (empty: not checked).
+  std::function<std::string(Playing&)> ending = [](Playing&) { return std::string(); };
+  // What the output must not hold.
+  std::string never = {};
+  // False when the way out leaves no terminal to read the settings of.
+  bool terminalRemains = true;
+};
+
+void PrintTo(const WayOut& way, std::ostream* os) {
+  *os << way.name;
+}
+
+// An ALSA whose default device is listed and opens, but cannot play.
+class BrokenAlsa {
+ public:
+  BrokenAlsa()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("synth_ways_out_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(folder_);
+    std::ofstream config(folder_ / "asound.conf");
+    config << alsaFileDevice("!default", folder_ / "missing" / "out.raw");
+  }
+  ~BrokenAlsa() { std::filesystem::remove_all(folder_); }
+  BrokenAlsa(const BrokenAlsa&) = delete;
+  BrokenAlsa& operator=(const BrokenAlsa&) = delete;
+
+  std::string setting() const { return "ALSA_CONFIG_PATH=" + (folder_ / "asound.conf").string(); }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+std::vector<WayOut> waysOut() {
+  std::vector<WayOut> ways;
+  {
+    WayOut way{"XServerKilled"};
+    way.onXServer = true;
+    way.leave = [](Playing& run) { run.display->kill(); };
+    way.exitCode = 1;
+    way.ending = [](Playing& run) {
+      return "Lost the window's display " + run.display->name() + ".\n";
+    };
+    ways.push_back(way);
+  }
+  {
+    WayOut way{"PipedKeysThenSigterm"};
+    way.keysFromPipe = true;
+    way.leave = [](Playing& run) { kill(run.synth.pid(), SIGTERM); };
+    way.signal = SIGTERM;
+    ways.push_back(way);
+  }
+  {
+    WayOut way{"PipedKeysThenCtrlC"};
+    way.keysFromPipe = true;
+    way.leave = [](Playing& run) { run.synth.type("\x03"); };
+    way.signal = SIGINT;
+    ways.push_back(way);
+  }
+  {
+    WayOut way{"CtrlBackslash"};
+    way.leave = [](Playing& run) { run.synth.type("\x1c"); };
+    way.signal = SIGQUIT;
+    ways.push_back(way);
+  }
+  {
+    WayOut way{"OutputPipeClosed"};
+    way.outputToPipe = true;
+    way.leave = [](Playing& run) {
+      run.output.closeReadEnd();
+      run.synth.type("x");
+    };
+    way.signal = SIGPIPE;
+    ways.push_back(way);
+  }
+  {
+    WayOut way{"CtrlZThenContinued"};
+    way.leave = [](Playing& run) {
+      run.synth.type("\x1a");
+      ASSERT_EQ(run.synth.waitForStop(), SIGTSTP);
+      EXPECT_EQ(describe(run.terminal.settings()), describe(run.terminal.initial()))
+          << "put back while stopped";
+      kill(run.synth.pid(), SIGCONT);
+      EXPECT_TRUE(settingsBecome(run.terminal, rawFrom(run.terminal.initial())))
+          << "raw again once continued";
+      run.typeForAReport("-");
+      run.synth.type(".");
+    };
+    ways.push_back(way);
+  }
+  {
+    WayOut way{"CtrlSAndEnterAreCommands"};
+    way.leave = [](Playing& run) {
+      run.typeForAReport("\x13");
+      run.typeForAReport("\r");
+      run.synth.type(".");
+    };
+    way.ending = [](Playing&) { return kReport; };
+    ways.push_back(way);
+  }
+  {
+    WayOut way{"HangUpWithSighupIgnored"};
+    way.ignoredSignals = {SIGHUP};
+    way.leave = [](Playing& run) { run.terminal.hangUp(); };
+    way.signal = SIGHUP;
+    way.terminalRemains = false;
+    ways.push_back(way);
+  }
+  {
+    WayOut way{"NoDisplay"};
+    way.environment = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+    way.plays = false;
+    way.exitCode = 1;
+    way.ending = [](Playing&) {
+      return std::string(
+          "Cannot open the window: no display (set SDL_VIDEODRIVER=dummy to play without a "
+          "window)\n");
+    };
+    way.never = kLastHelpLine;
+    ways.push_back(way);
+  }
+  {
+    WayOut way{"SoundThatCannotStart"};
+    way.menuKeys = "11";
+    way.brokenSound = true;
+    way.plays = false;
+    way.exitCode = 1;
+    way.ending = [](Playing&) {
+      return std::string("Error!\nError initializing output device.\n");
+    };
+    way.never = kLastHelpLine;
+    ways.push_back(way);
+  }
+  return ways;
+}
+
+class WaysOutTest : public testing::TestWithParam<WayOut> {};
+
+TEST_P(WaysOutTest, EndsAsItShouldWithTheTerminalAsItWas) {
+  const WayOut& way = GetParam();
+  std::unique_ptr<VirtualDisplay> display;
+  SynthLaunch launch;
+  launch.environment = way.environment;
+  launch.ignoredSignals = way.ignoredSignals;
+  if (way.onXServer) {
+    display = std::make_unique<VirtualDisplay>();
+    ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+    launch.environment.push_back("SDL_VIDEODRIVER=x11");
+    launch.environment.push_back("DISPLAY=" + display->name());
+  }
+  const BrokenAlsa alsa;
+  if (way.brokenSound) {
+    launch.environment.push_back(alsa.setting());
+  }
+  Pipe keys;
+  if (way.keysFromPipe) {
+    writeAll(keys.writeEnd(), way.menuKeys);
+    keys.closeWriteEnd();
+    launch.input = keys.readEnd();
+  }
+  Pipe output;
+  if (way.outputToPipe) {
+    launch.output = output.writeEnd();
+  }
+
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, launch);
+  keys.closeReadEnd();
+  output.closeWriteEnd();
+  const auto waitFor = [&](const std::string& text) {
+    return way.outputToPipe ? output.waitFor(text) : synth.waitFor(text);
+  };
+  if (!way.keysFromPipe) {
+    ASSERT_TRUE(waitFor("Press a corresponding number or ESC to quit\n")) << synth.output();
+    synth.type(way.menuKeys.substr(0, 1));
+    ASSERT_TRUE(waitFor("Driver list\n")) << synth.output();
+    synth.type(way.menuKeys.substr(1));
+  }
+  if (way.plays) {
+    ASSERT_TRUE(waitFor(kLastHelpLine + "MIAM\n")) << synth.output();
+  }
+
+  Playing run{terminal, synth, display.get(), output};
+  way.leave(run);
+
+  const int status = synth.waitForExit();
+  const std::string& shown = synth.output();
+  const std::string tail = shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0);
+  if (way.signal != 0) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == way.signal)
+        << "wait status " << status << "\n"
+        << tail;
+  } else {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == way.exitCode)
+        << "wait status " << status << "\n"
+        << tail;
+  }
+  const std::string ending = way.ending(run);
+  EXPECT_TRUE(shown.ends_with(ending)) << tail;
+  if (!way.never.empty()) {
+    EXPECT_EQ(shown.find(way.never), std::string::npos) << tail;
+  }
+  if (way.terminalRemains) {
+    EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+  } else {
+    termios gone{};
+    EXPECT_NE(tcgetattr(terminal.slave(), &gone), 0) << "a hung-up terminal has no settings";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WaysOutTest, testing::ValuesIn(waysOut()),
+                         [](const testing::TestParamInfo<WayOut>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
