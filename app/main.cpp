@@ -53,12 +53,11 @@ int main(int, char**) {
   createVoice();
   startPlayback();
 
-  const int windowFd = windowDisplayFd();
   bool running = true;
   while (running) {
     pumpWindowEvents();
     autoPlayCheck();
-    if (!consoleKeyWaiting(kPassWaitMs, windowFd)) {
+    if (!consoleKeyWaiting(kPassWaitMs, windowEventFd())) {
       continue;
     }
     const int key = consoleReadKey();

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,12 +34,16 @@ void watchWindowDisplay() {
   XSetIOErrorHandler(onDisplayLost);
 }
 
-int windowDisplayFd() {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 ||
-      info.info.x11.display == nullptr) {
-    return -1;
-  }
-  return ConnectionNumber(info.info.x11.display);
+int windowEventFd() {
+  static const int connection = [] {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) != 1 || info.subsystem != SDL_SYSWM_X11 ||
+        info.info.x11.display == nullptr) {
+      return -1;
+    }
+    return ConnectionNumber(info.info.x11.display);
+  }();
+  pollfd left{connection, POLLIN, 0};
+  return connection >= 0 && poll(&left, 1, 0) == 0 ? connection : -1;
 }

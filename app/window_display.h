@@ -10,6 +10,9 @@
 // the dead connection, or wait for the play thread, which may be stuck on it.
 void watchWindowDisplay();
 
-// The descriptor of the open window's X connection, readable when window
-// events arrive (or the connection is lost); -1 when the window has none.
-int windowDisplayFd();
+// The descriptor for the main loop's wait to wake on when window events
+// arrive (or the connection is lost): the open window's X connection, -1 when
+// the window has none. Also -1 while the connection holds data that the event
+// pump has left there, a reply that another thread is waiting for: waking on
+// it would only make the wait spin until that thread has read it.
+int windowEventFd();
