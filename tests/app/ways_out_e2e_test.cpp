@@ -122,6 +122,10 @@ struct WayOut {
   bool plays = true;
   // What the test does once the program plays (or once it has the keys).
   std::function<void(Playing&)> leave = [](Playing&) {};
+  // Whether the way out is a signal sent to the process from outside, which
+  // ThreadSanitizer holds back to its own points of interception, now and
+  // then past the test's patience.
+  bool sentSignal = false;
   // How it must end: killed by `signal`, or else with `exitCode`.
   int signal = 0;
   int exitCode = 0;
@@ -171,6 +175,7 @@ std::vector<WayOut> waysOut() {
   }
   {
     WayOut way{"PipedKeysThenSigterm"};
+    way.sentSignal = true;
     way.keysFromPipe = true;
     way.leave = [](Playing& run) { kill(run.synth.pid(), SIGTERM); };
     way.signal = SIGTERM;
@@ -178,6 +183,7 @@ std::vector<WayOut> waysOut() {
   }
   {
     WayOut way{"PipedKeysThenCtrlC"};
+    way.sentSignal = true;
     way.keysFromPipe = true;
     way.leave = [](Playing& run) { run.synth.type("\x03"); };
     way.signal = SIGINT;
@@ -185,6 +191,7 @@ std::vector<WayOut> waysOut() {
   }
   {
     WayOut way{"CtrlBackslash"};
+    way.sentSignal = true;
     way.leave = [](Playing& run) { run.synth.type("\x1c"); };
     way.signal = SIGQUIT;
     ways.push_back(way);
@@ -201,6 +208,7 @@ std::vector<WayOut> waysOut() {
   }
   {
     WayOut way{"CtrlZThenContinued"};
+    way.sentSignal = true;
     way.leave = [](Playing& run) {
       run.synth.type("\x1a");
       ASSERT_EQ(run.synth.waitForStop(), SIGTSTP);
@@ -264,6 +272,11 @@ class WaysOutTest : public testing::TestWithParam<WayOut> {};
 
 TEST_P(WaysOutTest, EndsAsItShouldWithTheTerminalAsItWas) {
   const WayOut& way = GetParam();
+#if defined(__SANITIZE_THREAD__)
+  if (way.sentSignal) {
+    GTEST_SKIP() << "ThreadSanitizer delays signals sent from outside; the other builds run this";
+  }
+#endif
   std::unique_ptr<VirtualDisplay> display;
   SynthLaunch launch;
   launch.environment = way.environment;
