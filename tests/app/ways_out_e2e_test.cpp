@@ -171,6 +171,7 @@ std::vector<WayOut> waysOut() {
     way.ending = [](Playing& run) {
       return "Lost the window's display " + run.display->name() + ".\n";
     };
+    way.never = "X connection to";  // Xlib's own words, before it exits
     ways.push_back(way);
   }
   {
@@ -287,9 +288,10 @@ TEST_P(WaysOutTest, EndsAsItShouldWithTheTerminalAsItWas) {
     launch.environment.push_back("SDL_VIDEODRIVER=x11");
     launch.environment.push_back("DISPLAY=" + display->name());
   }
-  const BrokenAlsa alsa;
+  std::optional<BrokenAlsa> alsa;
   if (way.brokenSound) {
-    launch.environment.push_back(alsa.setting());
+    alsa.emplace();
+    launch.environment.push_back(alsa->setting());
   }
   Pipe keys;
   if (way.keysFromPipe) {

@@ -207,6 +207,26 @@ TEST(ConsoleTest, KeyWaitingWaitsForAKeyUpToItsTimeout) {
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
 }
 
+// The window's events arrive on a descriptor of their own: one readable
+// ends the wait at once, with no key.
+TEST(ConsoleTest, KeyWaitingEndsWhenTheWakeDescriptorIsReadable) {
+  PseudoTerminal terminal;
+  int wake[2];
+  ASSERT_EQ(pipe(wake), 0);
+  ConsoleChild child(onTerminal(terminal), [&wake](ChildSide& side) {
+    consoleOpen();
+    side.say("waiting");
+    // Far longer than the test waits for the answer.
+    side.say(consoleKeyWaiting(3 * kPatienceMs, wake[0]));
+  });
+  ASSERT_EQ(child.nextLine(), "waiting");
+  writeAll(wake[1], "e");
+  EXPECT_EQ(child.nextLine(), "0");
+  EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
+  close(wake[0]);
+  close(wake[1]);
+}
+
 struct WayOut {
   const char* name;
   // Makes the child, waiting for a key, leave.
