@@ -2,7 +2,6 @@
 // pseudo-terminal that is the program's controlling terminal: the exit code or
 // signal it ends with, what it says, and the terminal's settings afterwards,
 // field by field against those it had before the program started.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/alsa_config.h"
+#include "tests/support/pipe.h"
 #include "tests/support/synth_process.h"
 #include "tests/support/virtual_display.h"
 
@@ -26,51 +26,6 @@ namespace {
 
 const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 const std::string kReport = "VCA [100.000000][2400.000000] \n";
-
-// A pipe whose ends the test holds; neither end is inherited by a program
-// started later, which gets only the copy the launch hands it.
-class Pipe {
- public:
-  Pipe() { EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0); }
-  ~Pipe() {
-    closeReadEnd();
-    closeWriteEnd();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-
-  int readEnd() const { return ends_[0]; }
-  int writeEnd() const { return ends_[1]; }
-  void closeReadEnd() { closeEnd(0); }
-  void closeWriteEnd() { closeEnd(1); }
-
-  // Reads from the pipe until what came holds `text`.
-  bool waitFor(const std::string& text) {
-    char buffer[4096];
-    while (read_.find(text) == std::string::npos) {
-      if (!readable(ends_[0], kPatienceMs)) {
-        return false;
-      }
-      const ssize_t count = read(ends_[0], buffer, sizeof buffer);
-      if (count <= 0) {
-        return false;
-      }
-      read_.append(buffer, count);
-    }
-    return true;
-  }
-
- private:
-  void closeEnd(int end) {
-    if (ends_[end] >= 0) {
-      close(ends_[end]);
-      ends_[end] = -1;
-    }
-  }
-
-  int ends_[2] = {-1, -1};
-  std::string read_;
-};
 
 // The settings raw input gives a terminal that had `initial`.
 termios rawFrom(termios initial) {

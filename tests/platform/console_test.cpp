@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pipe.h"
 #include "tests/support/pseudo_terminal.h"
 
 namespace {
@@ -211,20 +212,17 @@ TEST(ConsoleTest, KeyWaitingWaitsForAKeyUpToItsTimeout) {
 // ends the wait at once, with no key.
 TEST(ConsoleTest, KeyWaitingEndsWhenTheWakeDescriptorIsReadable) {
   PseudoTerminal terminal;
-  int wake[2];
-  ASSERT_EQ(pipe(wake), 0);
+  Pipe wake;
   ConsoleChild child(onTerminal(terminal), [&wake](ChildSide& side) {
     consoleOpen();
     side.say("waiting");
     // Far longer than the test waits for the answer.
-    side.say(consoleKeyWaiting(3 * kPatienceMs, wake[0]));
+    side.say(consoleKeyWaiting(3 * kPatienceMs, wake.readEnd()));
   });
   ASSERT_EQ(child.nextLine(), "waiting");
-  writeAll(wake[1], "e");
+  writeAll(wake.writeEnd(), "e");
   EXPECT_EQ(child.nextLine(), "0");
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
-  close(wake[0]);
-  close(wake[1]);
 }
 
 struct WayOut {
@@ -347,29 +345,6 @@ TEST(ConsoleTest, ASignalStartedIgnoredStaysIgnored) {
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
   EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
 }
-
-class Pipe {
- public:
-  Pipe() { EXPECT_EQ(pipe(ends_), 0); }
-  ~Pipe() {
-    close(ends_[0]);
-    closeWriteEnd();
-  }
-  Pipe(const Pipe&) = delete;
-  Pipe& operator=(const Pipe&) = delete;
-
-  int readEnd() const { return ends_[0]; }
-  int writeEnd() const { return ends_[1]; }
-  void closeWriteEnd() {
-    if (ends_[1] >= 0) {
-      close(ends_[1]);
-      ends_[1] = -1;
-    }
-  }
-
- private:
-  int ends_[2] = {-1, -1};
-};
 
 // With its own SIGINT handler in place, SDL installs none that would only
 // queue a quit event: Ctrl-C ends the program whatever standard input is.
