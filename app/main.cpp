@@ -19,7 +19,7 @@ namespace {
 // ends the wait the moment it arrives. Only the auto-play check waits the
 // whole time, far inside one 186 ms block, for the gate that closes on the
 // audio thread; every wake-up costs CPU time, which at 2 ms came to about
-// 1.5% of a core.
+// 1.2% of a core.
 constexpr int kPassWaitMs = 20;
 
 void printHelp() {
