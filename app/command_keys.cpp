@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "synth/voice.h"
+#include "synth/wave.h"
 
 namespace {
 
@@ -73,12 +74,12 @@ void selectWaves() {
                                   {lfo3WaveSel, lfo3},
                                   {lfo4WaveSel, lfo4}};
   for (const Selection& s : selections) {
-    if (s.selector > 5) {
-      s.selector = 1;
+    if (s.selector > Wave::kNoise) {
+      s.selector = Wave::kSine;
     }
   }
   for (const Selection& s : selections) {
-    if (s.selector >= 1 && s.selector <= 5) {
+    if (s.selector >= Wave::kSine && s.selector <= Wave::kNoise) {  // 0 until first pressed
       s.osc->wave = s.selector;
     }
   }

@@ -18,7 +18,7 @@ Oscillator::Oscillator(float ampl_, float freq_, int32_t wave_)
 void Oscillator::tick() {
   float p = pos;
   float o = out;
-  tickWave(p, o, aPhase, aAmpl, aFreq, wave, memo);
+  tickWave(p, o, aPhase, aAmpl, aFreq, wave);
   pos = p;
   out = o;
 }

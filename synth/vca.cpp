@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "synth/envelope_tick.h"
+#include "synth/vca_run.h"
 
 void Vca::noteOn() {
   // The main thread's own view is restarted at once; the ticking thread
@@ -18,11 +18,10 @@ void Vca::noteOff() {
 }
 
 void Vca::tick() {
-  EnvelopeRun run{time, level, appliedNote};
-  tickEnvelope(run, gate, attack, peak, decay);
-  time = run.time;
-  level = run.level;
-  appliedNote = run.appliedNote;
+  VcaRun run(*this);
+  run.readSettings();
+  run.tick();
+  run.store();
 }
 
 void Vca::printStatus() const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/random.h"
+#include "synth/note_frequency.h"
 #include "tests/support/fresh_voice.h"
 #include "tests/support/reference_voice.h"
 
