@@ -17,11 +17,6 @@ void shiftNote(int32_t by) {
   note = static_cast<int32_t>(static_cast<uint32_t>(int32_t{note}) + static_cast<uint32_t>(by));
 }
 
-void playNote(int32_t n) {
-  note = n;
-  vca->noteOn();
-}
-
 // Keys that change a value, taken before the wave selection.
 void firstKeys(unsigned char key) {
   switch (key) {

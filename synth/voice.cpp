@@ -18,3 +18,8 @@ void createVoice() {
   lfo4 = new Oscillator(1.0f, 0.0f, Wave::kSine);
   vca = new Vca();
 }
+
+void playNote(int32_t n) {
+  note = n;
+  vca->noteOn();
+}
