@@ -26,7 +26,11 @@ struct ScopePoint {
 // run, whose address never leaves the loop's function, in registers.
 class VoiceRun {
  public:
-  static constexpr int32_t kFramesPerReading = 1;
+  // A change is heard within 64 frames (1.5 ms), and from the first frame of
+  // the next call when made between two calls. Reading once per 64 frames
+  // rather than at every frame renders the default voice 1.6 times as fast,
+  // the voice with all four LFOs 1.17 times.
+  static constexpr int32_t kFramesPerReading = 64;
 
   VoiceRun()
       : osc1_(*osc1),
