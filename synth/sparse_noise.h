@@ -9,8 +9,8 @@
 // above it. The hit divisor is trunc(aFreq - 439) + 1 and the spike divisor
 // trunc(aAmpl * 100) + 111, both cut from the exact double values; saturating
 // them changes no remainder of a 15-bit draw, and a zero divisor counts as no
-// hit. Kept out of line: the other waves' frame loop stays small.
-[[gnu::noinline]] inline float sparseNoise(float aAmpl, float aFreq) {
+// hit.
+inline float sparseNoise(float aAmpl, float aFreq) {
   if (aAmpl == 0.0f) {
     return 0.0f;
   }
