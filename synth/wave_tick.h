@@ -7,12 +7,18 @@
 #include "synth/sparse_noise.h"
 #include "synth/wave.h"
 
-// One frame of an oscillator on plain values: advances `pos` by
-// aFreq / 44100 cycles, wraps it once from above 10, and computes `out` for
+// How far an oscillator of frequency `freq` moves in one frame, in cycles.
+inline double positionStep(float freq) {
+  return static_cast<double>(freq) / kMixRate;
+}
+
+// One frame of an oscillator on plain values: advances `pos` by `step`
+// (positionStep(aFreq)), wraps it once from above 10, and computes `out` for
 // `wave`. Every expression is evaluated in double and rounded to float where
 // it is stored. A wave outside 1 to 5 leaves `out` as it was.
-inline void tickWave(float& pos, float& out, float aPhase, float aAmpl, float aFreq, int32_t wave) {
-  float p = static_cast<float>(static_cast<double>(pos) + static_cast<double>(aFreq) / kMixRate);
+inline void tickWave(float& pos, float& out, float aPhase, float aAmpl, float aFreq, double step,
+                     int32_t wave) {
+  float p = static_cast<float>(static_cast<double>(pos) + step);
   if (p > 10.0f) {
     p = static_cast<float>(static_cast<double>(p) - 10.0);
   }
