@@ -16,6 +16,9 @@ struct Osc {
   // `draw` supplies the random source for the sparse noise.
   template <typename Draw>
   void tick(Draw&& draw) {
+    if (!std::isfinite(pos)) {  // a lost position starts again from 0
+      pos = 0;
+    }
     pos = static_cast<float>(static_cast<double>(pos) + static_cast<double>(aFreq) / 44100.0);
     if (pos > 10.0) {
       pos = static_cast<float>(static_cast<double>(pos) - 10.0);
