@@ -23,7 +23,7 @@ class Gate {
   void openNewNote() { word_.store(((load() >> 1) + 1) << 1 | 1u); }
   void close() { word_.store(closed(load())); }
 
-  // Audio thread: the word as seen at the start of a tick.
+  // Audio thread: the word as it is now.
   Word load() const { return word_.load(std::memory_order_acquire); }
   // Audio thread: close the note seen in `seen`, unless a newer one started.
   void closeIfStill(Word seen) {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "synth/vca_run.h"
+#include "synth/envelope_tick.h"
 
 void Vca::noteOn() {
   // The main thread's own view is restarted at once; the ticking thread
@@ -18,10 +18,13 @@ void Vca::noteOff() {
 }
 
 void Vca::tick() {
-  VcaRun run(*this);
-  run.readSettings();
-  run.tick();
-  run.store();
+  float t = time;
+  float l = level;
+  Gate::Word seen = gate.load();
+  restartOnNewNote(seen, appliedNote, t, l);
+  tickEnvelope(t, l, seen, gate, attack, peak, decay);
+  time = t;
+  level = l;
 }
 
 void Vca::printStatus() const {

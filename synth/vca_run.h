@@ -1,5 +1,6 @@
 #pragma once
 
+#include "synth/envelope_tick.h"
 #include "synth/gate.h"
 #include "synth/vca.h"
 
@@ -18,36 +19,14 @@ class VcaRun {
   // last reading restarts the run at time 0.
   void readSettings() {
     seen_ = shared_.gate.load();
-    if (Gate::noteCount(seen_) != appliedNote_) {
-      appliedNote_ = Gate::noteCount(seen_);
-      time_ = 0.0f;
-      level_ = 0.0f;
-    }
+    restartOnNewNote(seen_, appliedNote_, time_, level_);
     attack_ = shared_.attack;
     peak_ = shared_.peak;
     decay_ = shared_.decay;
   }
 
-  // One tick of 0.05 time units. A note that runs out closes the gate,
-  // unless another note has started meanwhile.
-  void tick() {
-    const float t = static_cast<float>(static_cast<double>(time_) + 0.05);
-    time_ = t;
-    if (!Gate::isOpen(seen_)) {
-      level_ = 0.0f;
-      return;
-    }
-    const float end = static_cast<float>(static_cast<double>(attack_) + decay_);
-    if (t >= end) {  // wins over the attack test when decay is negative
-      level_ = 0.0f;
-      shared_.gate.closeIfStill(seen_);
-      seen_ = Gate::closed(seen_);
-    } else if (t < attack_) {
-      level_ = static_cast<float>(static_cast<double>(t) * peak_ / attack_);
-    } else {
-      level_ = static_cast<float>(peak_ - (static_cast<double>(t) - attack_) * peak_ / decay_);
-    }
-  }
+  // One tick; see tickEnvelope.
+  void tick() { tickEnvelope(time_, level_, seen_, shared_.gate, attack_, peak_, decay_); }
 
   float level() const { return level_; }
 
