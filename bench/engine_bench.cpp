@@ -3,9 +3,12 @@
 // with all four LFOs modulating it: 600 s of audio in blocks of 8192 frames,
 // each block rendered by the one and then by the other, so that both meet the
 // same machine. engine_to_plain is the renderer's speed as a share of the
-// plain loop's; every block of the two must be the same to the last bit.
+// plain loop's: the median over the blocks of the two's time ratio, which a
+// busy neighbour moves far less than the totals. Every block of the two must
+// be the same to the last bit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -39,6 +42,7 @@ void engineAgainstPlain(benchmark::State& state, bool allLfos) {
   std::vector<int16_t> plainBlock(kBlockFrames * 2);
   double engineSeconds = 0.0;
   double plainSeconds = 0.0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     for (int64_t b = 0; b < kBlocks; ++b) {
       // Keep the voice sounding, as the program does.
@@ -57,6 +61,7 @@ void engineAgainstPlain(benchmark::State& state, bool allLfos) {
       const double end = threadSeconds();
       engineSeconds += middle - start;
       plainSeconds += end - middle;
+      ratios.push_back((end - middle) / (middle - start));
       if (std::memcmp(engineBlock.data(), plainBlock.data(), kBlockFrames * 4) != 0) {
         state.SkipWithError("the renderer and the plain loop differ");
         return;
@@ -66,7 +71,8 @@ void engineAgainstPlain(benchmark::State& state, bool allLfos) {
   const auto frames = static_cast<double>(state.iterations() * kBlocks * kBlockFrames);
   state.counters["engine_frames_per_s"] = frames / engineSeconds;
   state.counters["plain_frames_per_s"] = frames / plainSeconds;
-  state.counters["engine_to_plain"] = plainSeconds / engineSeconds;
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["engine_to_plain"] = ratios[ratios.size() / 2];
 }
 
 void BM_DefaultVoice(benchmark::State& state) {
