@@ -65,6 +65,15 @@ void risingAmplitude(float ampl) {
   vca->noteOn();
 }
 
+// lfo4 at rest (0 Hz) at `phase` with amplitude `ampl`, and the row its
+// trace takes.
+double placeLfo4(float phase, float ampl) {
+  lfo4->phase = phase;
+  lfo4->ampl = ampl;
+  const auto p = static_cast<float>(std::sin(double{phase} * 6.2831853) * double{ampl});
+  return 100.0 * double{p} + 120.0;
+}
+
 const PictureCase kPictures[] = {
     {"fresh_voice_four_lines",
      [] {},
@@ -75,10 +84,7 @@ const PictureCase kPictures[] = {
     // and truncates to row 0, which is never drawn.
     {"row_zero_never_drawn",
      [] {
-       lfo4->phase = 0.75f;
-       lfo4->ampl = 1.205f;
-       const double row =
-           100.0 * double{static_cast<float>(std::sin(0.75 * 6.2831853) * 1.205)} + 120.0;
+       const double row = placeLfo4(0.75f, 1.205f);
        ASSERT_TRUE(row > -1.0 && row < 0.0) << row;
      },
      {{0, kBlack}},
@@ -110,13 +116,7 @@ const PictureCase kPictures[] = {
     // lfo4 at phase 0.25 outputs about its amplitude: row 100 * 3.305 + 120,
     // that is 450, where trace 8 lies.
     {"second_voice_trace_drawn_last",
-     [] {
-       lfo4->phase = 0.25f;
-       lfo4->ampl = 3.305f;
-       const double row =
-           100.0 * double{static_cast<float>(std::sin(0.25 * 6.2831853) * 3.305)} + 120.0;
-       ASSERT_EQ(static_cast<int32_t>(row), 450);
-     },
+     [] { ASSERT_EQ(static_cast<int32_t>(placeLfo4(0.25f, 3.305f)), 450); },
      {{450, kWhite}},
      {},
      false},
