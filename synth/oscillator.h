@@ -30,3 +30,5 @@ class Oscillator {
   Relaxed<float> aFreq;
   Relaxed<int32_t> wave;  // see Wave
 };
+
+static_assert(sizeof(Oscillator) == 9 * 4, "an oscillator is its nine 32-bit fields");
