@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "synth/voice.h"
+#include "synth/wave.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ void add(Relaxed<float>& field, double step) {
 // `note` has no bound; it wraps at the ends of its range rather than overflow.
 void shiftNote(int32_t by) {
   note = static_cast<int32_t>(static_cast<uint32_t>(int32_t{note}) + static_cast<uint32_t>(by));
-}
-
-void playNote(int32_t n) {
-  note = n;
-  vca->noteOn();
 }
 
 // Keys that change a value, taken before the wave selection.
@@ -73,12 +69,12 @@ void selectWaves() {
                                   {lfo3WaveSel, lfo3},
                                   {lfo4WaveSel, lfo4}};
   for (const Selection& s : selections) {
-    if (s.selector > 5) {
-      s.selector = 1;
+    if (s.selector > Wave::kNoise) {
+      s.selector = Wave::kSine;
     }
   }
   for (const Selection& s : selections) {
-    if (s.selector >= 1 && s.selector <= 5) {
+    if (s.selector >= Wave::kSine && s.selector <= Wave::kNoise) {  // 0 until first pressed
       s.osc->wave = s.selector;
     }
   }

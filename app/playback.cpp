@@ -7,7 +7,7 @@
 #include "app/stream_callback.h"
 #include "platform/fsound.h"
 #include "sound/sound_error_text.h"
-#include "synth/frame_renderer.h"
+#include "synth/constants.h"
 #include "synth/voice.h"
 
 namespace {

@@ -14,15 +14,9 @@ namespace {
 
 SDL_Event event;
 
-void playNote(int32_t n) {
-  note = n;
-  vca->noteOn();
-}
-
 void playRandomNote() {
   vca->noteOff();
-  note = 53 + nextRandom() % 10;
-  vca->noteOn();
+  playNote(53 + nextRandom() % 10);
 }
 
 // The stream stops before anything else, so no fill call draws into a window

@@ -1,49 +1,85 @@
-// Frames per second of the voice renderer: 600 s of audio rendered in blocks
-// of 8192 frames, for the default voice and for a voice with all four LFOs
-// modulating it.
+// Frames per second of the voice renderer against a plain loop of the same
+// arithmetic (bench/plain_voice.h), for the default voice and for a voice
+// with all four LFOs modulating it: 600 s of audio in blocks of 8192 frames,
+// each block rendered by the one and then by the other, so that both meet the
+// same machine. engine_to_plain is the renderer's speed as a share of the
+// plain loop's: the median over the blocks of the two's time ratio, which a
+// busy neighbour moves far less than the totals. Every block of the two must
+// be the same to the last bit.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <vector>
 
+#include "bench/plain_voice.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
 #include "tests/support/fresh_voice.h"
 
 namespace {
 
-constexpr int64_t kBlockFrames = 8192;
+constexpr int32_t kBlockFrames = 8192;
 constexpr int64_t kSeconds = 600;
 constexpr int64_t kBlocks = kSeconds * 44100 / kBlockFrames;
 
-void setUpVoice(bool allLfos) {
+// The calling thread's CPU time, which other work on a shared machine does
+// not inflate.
+double threadSeconds() {
+  timespec now;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+void engineAgainstPlain(benchmark::State& state, bool allLfos) {
   freshVoice();
   if (allLfos) {
     activateAllLfos();
   }
-}
-
-void render600Seconds(benchmark::State& state, bool allLfos) {
-  setUpVoice(allLfos);
-  std::vector<int16_t> block(kBlockFrames * 2);
+  PlainVoice plain;
+  std::vector<int16_t> engineBlock(kBlockFrames * 2);
+  std::vector<int16_t> plainBlock(kBlockFrames * 2);
+  double engineSeconds = 0.0;
+  double plainSeconds = 0.0;
+  std::vector<double> ratios;
   for (auto _ : state) {
     for (int64_t b = 0; b < kBlocks; ++b) {
+      // Keep the voice sounding, as the program does.
       if (vca->gate == 0) {
-        vca->noteOn();  // keep the voice sounding, as the program does
+        vca->noteOn();
       }
-      renderFrames(block.data(), kBlockFrames * 4);
-      benchmark::DoNotOptimize(block.data());
+      if (!plain.sounding()) {
+        plain.noteOn();
+      }
+      const double start = threadSeconds();
+      renderFrames(engineBlock.data(), kBlockFrames * 4);
+      benchmark::DoNotOptimize(engineBlock.data());
+      const double middle = threadSeconds();
+      plain.render(plainBlock.data(), kBlockFrames);
+      benchmark::DoNotOptimize(plainBlock.data());
+      const double end = threadSeconds();
+      engineSeconds += middle - start;
+      plainSeconds += end - middle;
+      ratios.push_back((end - middle) / (middle - start));
+      if (std::memcmp(engineBlock.data(), plainBlock.data(), kBlockFrames * 4) != 0) {
+        state.SkipWithError("the renderer and the plain loop differ");
+        return;
+      }
     }
   }
-  state.counters["frames_per_second"] =
-      benchmark::Counter(static_cast<double>(state.iterations() * kBlocks * kBlockFrames),
-                         benchmark::Counter::kIsRate);
+  const auto frames = static_cast<double>(state.iterations() * kBlocks * kBlockFrames);
+  state.counters["engine_frames_per_s"] = frames / engineSeconds;
+  state.counters["plain_frames_per_s"] = frames / plainSeconds;
+  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
+  state.counters["engine_to_plain"] = ratios[ratios.size() / 2];
 }
 
 void BM_DefaultVoice(benchmark::State& state) {
-  render600Seconds(state, false);
+  engineAgainstPlain(state, false);
 }
 void BM_AllLfosActive(benchmark::State& state) {
-  render600Seconds(state, true);
+  engineAgainstPlain(state, true);
 }
 
 BENCHMARK(BM_DefaultVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "synth/constants.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
 #include "tests/support/fresh_voice.h"

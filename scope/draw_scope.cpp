@@ -1,6 +1,5 @@
 #include "scope/draw_scope.h"
 
-#include <cstddef>
 #include <cstdint>
 
 #include "scope/plot_pixel.h"
@@ -22,16 +21,6 @@ constexpr uint32_t kLightGrey = 0xF0F0F0;
 constexpr uint32_t kMagenta = 0xFF00FF;
 constexpr int32_t kCentreRow = 120;
 
-constexpr size_t kSteps = 12802;
-SineTrack::Entry sineStorage[5][kSteps];
-SineTrack trackStorage[5] = {{sineStorage[0], kSteps},
-                             {sineStorage[1], kSteps},
-                             {sineStorage[2], kSteps},
-                             {sineStorage[3], kSteps},
-                             {sineStorage[4], kSteps}};
-SineTrack* sineTracks[5] = {&trackStorage[0], &trackStorage[1], &trackStorage[2], &trackStorage[3],
-                            &trackStorage[4]};
-
 }  // namespace
 
 void drawScope() {
@@ -45,11 +34,13 @@ void drawScope() {
 
   // The voice steps as the audio frames do, from position 0; its running
   // values are published at the end of the pass, the positions put back.
-  // While the voice's settings hold, every pass asks for the same sines in the
-  // same order: the tracks replay them.
   VoiceRun voice;
-  voice.replaySines(sineTracks);
+  int32_t stepsToReading = 0;
   for (float x = 0.0f; x < kColumns; x = static_cast<float>(double{x} + kStep)) {
+    if (stepsToReading-- == 0) {
+      voice.readSettings();
+      stepsToReading = VoiceRun::kFramesPerReading - 1;
+    }
     const ScopePoint point = voice.scopeStep();
 
     // Later points cover earlier ones: the centre line lies over traces 1 to

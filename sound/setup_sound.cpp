@@ -7,7 +7,7 @@
 #include "platform/console.h"
 #include "platform/fsound.h"
 #include "sound/sound_error_text.h"
-#include "synth/frame_renderer.h"
+#include "synth/constants.h"
 
 namespace {
 

@@ -21,18 +21,19 @@ class Gate {
   // Sequentially consistent, so the store has left this core before the main
   // thread goes on, and with it the stores made before it.
   void openNewNote() { word_.store(((load() >> 1) + 1) << 1 | 1u); }
-  void close() { word_.store(load() & ~1u); }
+  void close() { word_.store(closed(load())); }
 
-  // Audio thread: the word as seen at the start of a tick.
+  // Audio thread: the word as it is now.
   Word load() const { return word_.load(std::memory_order_acquire); }
   // Audio thread: close the note seen in `seen`, unless a newer one started.
   void closeIfStill(Word seen) {
-    word_.compare_exchange_strong(seen, seen & ~1u, std::memory_order_acq_rel,
+    word_.compare_exchange_strong(seen, closed(seen), std::memory_order_acq_rel,
                                   std::memory_order_acquire);
   }
 
   static bool isOpen(Word w) { return (w & 1u) != 0; }
   static Word noteCount(Word w) { return w >> 1; }
+  static Word closed(Word w) { return w & ~1u; }
 
  private:
   std::atomic<Word> word_{0};

@@ -18,7 +18,8 @@ Oscillator::Oscillator(float ampl_, float freq_, int32_t wave_)
 void Oscillator::tick() {
   float p = pos;
   float o = out;
-  tickWave(p, o, aPhase, aAmpl, aFreq, wave, memo);
+  const float f = aFreq;
+  tickWave(p, o, aPhase, aAmpl, f, positionStep(f), wave);
   pos = p;
   out = o;
 }

@@ -18,11 +18,13 @@ void Vca::noteOff() {
 }
 
 void Vca::tick() {
-  EnvelopeRun run{time, level, appliedNote};
-  tickEnvelope(run, gate, attack, peak, decay);
-  time = run.time;
-  level = run.level;
-  appliedNote = run.appliedNote;
+  float t = time;
+  float l = level;
+  Gate::Word seen = gate.load();
+  restartOnNewNote(seen, appliedNote, t, l);
+  tickEnvelope(t, l, seen, gate, attack, peak, decay);
+  time = t;
+  level = l;
 }
 
 void Vca::printStatus() const {

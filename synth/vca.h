@@ -17,7 +17,8 @@ class Vca {
 
   void noteOn();
   void noteOff();
-  // Loads the lengths as they are now; see tickEnvelope.
+  // One tick, reading the gate and the lengths as they are now; see
+  // tickEnvelope.
   void tick();
   void printStatus() const;
 

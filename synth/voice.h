@@ -19,3 +19,6 @@ extern Relaxed<int32_t> note;  // semitones; 58 is 440 Hz
 // Creates the five oscillators and the envelope with their start-up values:
 // osc1 at amplitude 1, 440 Hz, sine; the LFOs at amplitude 1, 0 Hz, sine.
 void createVoice();
+
+// Plays note n: sets the note, then restarts the envelope.
+void playNote(int32_t n);

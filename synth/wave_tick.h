@@ -1,57 +1,52 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
-#include "platform/random.h"
-#include "synth/truncate.h"
-#include "synth/wave_memo.h"
+#include "synth/constants.h"
+#include "synth/sparse_noise.h"
+#include "synth/wave.h"
 
-// The sparse noise's value for one tick: -aAmpl / 2, or on a hit a spike
-// above it. A zero divisor counts as no hit. The divisors are cut from the
-// exact double values; saturating them changes no remainder of a 15-bit draw.
-[[gnu::noinline]] inline float sparseNoise(float aAmpl, float aFreq) {
-  if (aAmpl == 0.0f) {
-    return 0.0f;
-  }
-  int64_t v = 0;
-  const int32_t r1 = nextRandom();
-  const int64_t n1 = int64_t{truncateToInt32(static_cast<double>(aFreq) - 439.0)} + 1;
-  if (n1 != 0 && r1 % n1 == 1) {
-    const int32_t r2 = nextRandom();
-    const int64_t n2 = int64_t{truncateToInt32(static_cast<double>(aAmpl) * 100.0)} + 111;
-    v = n2 != 0 ? r2 % n2 : 0;
-  }
-  return static_cast<float>((static_cast<double>(v) - 50.0 * aAmpl) / 100.0);
+// How far an oscillator of frequency `freq` moves in one frame, in cycles.
+inline double positionStep(float freq) {
+  return static_cast<double>(freq) / kMixRate;
 }
 
-// One frame of an oscillator on plain values: advances `pos` by aFreq / 44100
-// cycles, wraps it once from above 10, and computes `out` for `wave`. Every
-// expression is evaluated in double and rounded to float where it is stored.
-// An unknown wave leaves `out` as it was.
-[[gnu::always_inline]] inline void tickWave(float& pos, float& out, float aPhase, float aAmpl,
-                                            float aFreq, int32_t wave, WaveMemo& memo) {
-  float p = static_cast<float>(static_cast<double>(pos) + memo.step(aFreq));
+// One frame of an oscillator on plain values: advances `pos` by `step`
+// (positionStep(aFreq)), wraps it once from above 10, and computes `out` for
+// `wave`. Every expression is evaluated in double and rounded to float where
+// it is stored. A wave outside 1 to 5 leaves `out` as it was.
+//
+// A position that is no longer finite (after an infinite or NaN frequency)
+// would stay so for ever and silence the oscillator: the next tick starts it
+// again from 0. A finite position is never touched. The test, made at every
+// tick, costs about 1 % of the time of the voice with all four LFOs.
+inline void tickWave(float& pos, float& out, float aPhase, float aAmpl, float aFreq, double step,
+                     int32_t wave) {
+  const float from = std::isfinite(pos) ? pos : 0.0f;
+  float p = static_cast<float>(static_cast<double>(from) + step);
   if (p > 10.0f) {
     p = static_cast<float>(static_cast<double>(p) - 10.0);
   }
   pos = p;
 
+  // 6.2831853 is the decimal constant, not 2 pi in full.
   switch (wave) {
-    case 1:  // sine
-      out = static_cast<float>(memo.sine(p, aPhase) * aAmpl);
+    case Wave::kSine:
+      out = static_cast<float>(std::sin((static_cast<double>(p) + aPhase) * 6.2831853) * aAmpl);
       break;
-    case 2:  // ramp over ten cycles
+    case Wave::kRamp:
       out = static_cast<float>(static_cast<double>(p) * aAmpl);
       break;
-    case 3:  // the ramp less one half
+    case Wave::kRampLessHalf:
       out = static_cast<float>(static_cast<double>(p) * aAmpl - 0.5);
       break;
-    case 4: {  // three levels, each held a third of the cycle
-      const float s = static_cast<float>(memo.sine(p, aPhase));
+    case Wave::kSquare: {
+      const auto s = static_cast<float>(std::sin((static_cast<double>(p) + aPhase) * 6.2831853));
       out = s > 0.5f ? aAmpl : (s < -0.5f ? -aAmpl : 0.0f);
       break;
     }
-    case 5:  // sparse noise: the frequency sets the density of hits
+    case Wave::kNoise:
       out = sparseNoise(aAmpl, aFreq);
       break;
     default:

@@ -1,12 +1,15 @@
 // SDL_LockSurface of the SDL 1.2 compatibility library never fails for a
-// software surface, so this test binary puts its own SDL_LockSurface and
-// SDL_UnlockSurface in front of SDL's: they fail or count on request and
-// otherwise hand over to the library's.
+// software surface, and the library keeps a surface's lock count out of sight
+// (its `locked` field stays 0). So this test binary puts its own
+// SDL_LockSurface and SDL_UnlockSurface in front of SDL's: they keep the
+// count that SDL keeps, lock fails on request, and both otherwise hand over
+// to the library's.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "scope/draw_scope.h"
@@ -16,8 +19,7 @@
 namespace {
 
 bool failLocks = false;
-int lockCalls = 0;
-int unlockCalls = 0;
+std::map<SDL_Surface*, int> lockCount;
 
 template <typename Function>
 Function libraryFunction(const char* name) {
@@ -27,17 +29,18 @@ Function libraryFunction(const char* name) {
 }  // namespace
 
 extern "C" int SDL_LockSurface(SDL_Surface* surface) {
-  ++lockCalls;
   if (failLocks) {
     return -1;
   }
   static const auto lock = libraryFunction<int (*)(SDL_Surface*)>("SDL_LockSurface");
-  return lock(surface);
+  const int result = lock(surface);
+  lockCount[surface] += result == 0 ? 1 : 0;
+  return result;
 }
 
 extern "C" void SDL_UnlockSurface(SDL_Surface* surface) {
-  ++unlockCalls;
   static const auto unlock = libraryFunction<void (*)(SDL_Surface*)>("SDL_UnlockSurface");
+  --lockCount[surface];
   unlock(surface);
 }
 
@@ -53,8 +56,7 @@ class LockFailureTest : public testing::Test {
     ASSERT_NE(surface_, nullptr);
     screen = surface_.get();
     failLocks = false;
-    lockCalls = 0;
-    unlockCalls = 0;
+    lockCount.clear();
   }
   void TearDown() override {
     failLocks = false;
@@ -64,20 +66,21 @@ class LockFailureTest : public testing::Test {
   SurfacePtr surface_;
 };
 
-TEST_F(LockFailureTest, ASuccessfulLockIsUnlockedAfterTheClear) {
+TEST_F(LockFailureTest, AClearLeavesTheSurfaceUnlocked) {
   fill(surface_.get(), 0x00123456);
   clearSurface(surface_.get());
-  EXPECT_EQ(lockCalls, 1);
-  EXPECT_EQ(unlockCalls, 1);
+  EXPECT_EQ(lockCount[surface_.get()], 0);
   EXPECT_EQ(pixelAt(surface_.get(), 5, 5), kBlack);
 }
 
+// The surface is held locked by someone else while the clear fails to lock
+// it: the clear leaves the picture, and that lock, as they were.
 TEST_F(LockFailureTest, AFailedLockClearsNothingAndUnlocksNothing) {
   fill(surface_.get(), 0x00123456);
+  ASSERT_EQ(SDL_LockSurface(surface_.get()), 0);
   failLocks = true;
   clearSurface(surface_.get());
-  EXPECT_EQ(lockCalls, 1);
-  EXPECT_EQ(unlockCalls, 0);
+  EXPECT_EQ(lockCount[surface_.get()], 1);
   for (const uint32_t word : picture(surface_.get())) {
     ASSERT_EQ(word, 0x00123456u);
   }

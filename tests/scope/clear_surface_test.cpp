@@ -20,12 +20,6 @@ TEST(ClearSurfaceTest, FillsTheWindowSurfaceWithBlack) {
   }
 }
 
-TEST(ClearSurfaceTest, LeavesTheSurfaceUnlocked) {
-  const SurfacePtr surface = windowSizedSurface();
-  clearSurface(surface.get());
-  EXPECT_EQ(surface->locked, 0u);
-}
-
 // A surface whose rows are longer than its pixels: the bytes past each row's
 // pixels are not part of the picture and are left alone.
 TEST(ClearSurfaceTest, ClearsOnlyTheWidthOfEveryRow) {

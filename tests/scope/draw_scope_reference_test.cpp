@@ -8,8 +8,8 @@
 
 #include "platform/random.h"
 #include "scope/draw_scope.h"
-#include "tests/scope/reference_scope_pass.h"
 #include "tests/scope/scope_fixture.h"
+#include "tests/support/reference_voice.h"
 
 namespace {
 
@@ -35,7 +35,9 @@ struct VoiceCase {
 constexpr OscSetting kVoice{1.0f, 440.0f, 1.0f, 1, 0.0f};
 constexpr OscSetting kLfo{1.0f, 0.0f, 1.0f, 1, 0.0f};
 
-void apply(const OscSetting& s, Oscillator& osc) {
+// The same settings for the program's oscillator and the reference's.
+template <typename Osc>
+void apply(const OscSetting& s, Osc& osc) {
   osc.ampl = s.ampl;
   osc.freq = s.freq;
   osc.phase = s.phase;
@@ -43,17 +45,20 @@ void apply(const OscSetting& s, Oscillator& osc) {
   osc.pos = s.pos;
 }
 
-void apply(const VoiceCase& c, Oscillator& o1, Oscillator& l1, Oscillator& l2, Oscillator& l3,
-           Oscillator& l4, Vca& envelope) {
-  apply(c.osc1, o1);
-  apply(c.lfo1, l1);
-  apply(c.lfo2, l2);
-  apply(c.lfo3, l3);
-  apply(c.lfo4, l4);
-  envelope.attack = c.attack;
-  envelope.decay = c.decay;
+void apply(const VoiceCase& c, reference::Voice& ref) {
+  const OscSetting* const lfos[] = {&c.lfo1, &c.lfo2, &c.lfo3, &c.lfo4};
+  Oscillator* const program[] = {lfo1, lfo2, lfo3, lfo4};
+  apply(c.osc1, *osc1);
+  apply(c.osc1, ref.osc1);
+  for (int i = 0; i < 4; ++i) {
+    apply(*lfos[i], *program[i]);
+    apply(*lfos[i], ref.lfo[i]);
+  }
+  vca->attack = ref.vca.attack = c.attack;
+  vca->decay = ref.vca.decay = c.decay;
   if (c.noteOn) {
-    envelope.noteOn();
+    vca->noteOn();
+    ref.vca.noteOn();
   }
 }
 
@@ -61,7 +66,7 @@ uint32_t bits(float value) {
   return std::bit_cast<uint32_t>(value);
 }
 
-void expectSameState(const Oscillator& actual, const Oscillator& expected, const char* name) {
+void expectSameState(const Oscillator& actual, const reference::Osc& expected, const char* name) {
   EXPECT_EQ(bits(actual.out), bits(expected.out)) << name;
   EXPECT_EQ(bits(actual.pos), bits(expected.pos)) << name;
   EXPECT_EQ(bits(actual.aFreq), bits(expected.aFreq)) << name;
@@ -70,46 +75,50 @@ void expectSameState(const Oscillator& actual, const Oscillator& expected, const
   EXPECT_EQ(bits(actual.freq), bits(expected.freq)) << name;
 }
 
+void expectSameVoice(const reference::Voice& ref) {
+  expectSameState(*osc1, ref.osc1, "osc1");
+  expectSameState(*lfo1, ref.lfo[0], "lfo1");
+  expectSameState(*lfo2, ref.lfo[1], "lfo2");
+  expectSameState(*lfo3, ref.lfo[2], "lfo3");
+  expectSameState(*lfo4, ref.lfo[3], "lfo4");
+  EXPECT_EQ(bits(vca->time), bits(ref.vca.time));
+  EXPECT_EQ(bits(vca->level), bits(ref.vca.level));
+  EXPECT_EQ(int32_t{vca->gate}, ref.vca.gate);
+}
+
+std::vector<uint32_t> blankPicture() {
+  return std::vector<uint32_t>(kWidth * kHeight, kBlack);
+}
+
 class DrawScopeReferenceTest : public ScopeTest, public testing::WithParamInterface<VoiceCase> {};
 
 TEST_P(DrawScopeReferenceTest, DrawsAndLeavesTheVoiceAsTheReferencePass) {
-  const VoiceCase& c = GetParam();
-  apply(c, *osc1, *lfo1, *lfo2, *lfo3, *lfo4, *vca);
-  ReferenceVoice ref;
-  apply(c, ref.osc1, ref.lfo1, ref.lfo2, ref.lfo3, ref.lfo4, ref.vca);
+  reference::Voice ref;
+  apply(GetParam(), ref);
 
   // Two passes in a row, the second over the envelope the first moved on.
   // The same number of noise draws leaves the random source at the same place.
-  ReferenceImage expected;
+  std::vector<uint32_t> expected;
   for (uint32_t pass = 0; pass < 2; ++pass) {
     seedRandom(1234u + pass);
     clearSurface(screen);
     drawScope();
-    const int32_t nextAfterPass = nextRandom();
-    seedRandom(1234u + pass);
-    expected = ReferenceImage();
-    referencePass(ref, expected);
-    EXPECT_EQ(nextAfterPass, nextRandom()) << "pass " << pass;
+    ref.random.state = 1234u + pass;
+    expected = blankPicture();
+    ref.scopePass(expected);
+    EXPECT_EQ(nextRandom(), ref.random()) << "pass " << pass;
   }
 
   const std::vector<uint32_t> actual = picture(surface_.get());
   size_t differing = 0;
   for (size_t i = 0; i < actual.size(); ++i) {
-    if (actual[i] != expected.words()[i] && differing++ < 5) {
+    if (actual[i] != expected[i] && differing++ < 5) {
       ADD_FAILURE() << "column " << i % kWidth << ", row " << i / kWidth << ": " << std::hex
-                    << actual[i] << " instead of " << expected.words()[i];
+                    << actual[i] << " instead of " << expected[i];
     }
   }
   EXPECT_EQ(differing, 0u);
-
-  expectSameState(*osc1, ref.osc1, "osc1");
-  expectSameState(*lfo1, ref.lfo1, "lfo1");
-  expectSameState(*lfo2, ref.lfo2, "lfo2");
-  expectSameState(*lfo3, ref.lfo3, "lfo3");
-  expectSameState(*lfo4, ref.lfo4, "lfo4");
-  EXPECT_EQ(bits(vca->time), bits(ref.vca.time));
-  EXPECT_EQ(bits(vca->level), bits(ref.vca.level));
-  EXPECT_EQ(int32_t{vca->gate}, int32_t{ref.vca.gate});
+  expectSameVoice(ref);
 }
 
 // clang-format off
@@ -141,51 +150,42 @@ INSTANTIATE_TEST_SUITE_P(Voices, DrawScopeReferenceTest, testing::Values(
     [](const testing::TestParamInfo<VoiceCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
-}  // namespace
-
-namespace {
-
-// The sines of one pass are replayed by the next while the voice holds still;
-// a change between passes must be drawn as the plain arithmetic draws it.
+// Settings changed between passes are drawn from the next pass on, and what
+// one pass leaves is where the next starts.
 TEST_F(ScopeTest, PassesAfterAChangeDrawAsTheReferencePass) {
-  ReferenceVoice ref;
-  Oscillator* const voice[] = {osc1, lfo1, lfo2, lfo3, lfo4};
-  Oscillator* const plain[] = {&ref.osc1, &ref.lfo1, &ref.lfo2, &ref.lfo3, &ref.lfo4};
-  const OscSetting lfos[] = {{0.5f, 2.0f, 1.0f, 1, 0.0f},
-                             {0.1f, 3.0f, 1.0f, 1, 0.0f},
-                             {0.3f, 0.5f, 1.0f, 4, 0.0f},
-                             {0.05f, 5.0f, 1.0f, 1, 0.0f}};
-  for (int i = 0; i < 4; ++i) {
-    apply(lfos[i], *voice[i + 1]);
-    apply(lfos[i], *plain[i + 1]);
-  }
-  vca->noteOn();
-  ref.vca.noteOn();
+  VoiceCase lfos{"all_lfos",
+                 kVoice,
+                 {0.5f, 2.0f, 1.0f, 1, 0.0f},
+                 {0.1f, 3.0f, 1.0f, 1, 0.0f},
+                 {0.3f, 0.5f, 1.0f, 4, 0.0f},
+                 {0.05f, 5.0f, 1.0f, 1, 0.0f},
+                 100.0f,
+                 2400.0f,
+                 true};
+  reference::Voice ref;
+  apply(lfos, ref);
 
   // Each change is made to both voices before the pass.
-  const std::function<void(Oscillator* const*)> changes[] = {
-      [](Oscillator* const*) {},
-      [](Oscillator* const*) {},  // the same again: replayed
-      [](Oscillator* const* o) { o[2]->freq = 3.5f; },
-      [](Oscillator* const* o) { o[0]->phase = 0.75f; },
-      [](Oscillator* const* o) { o[0]->freq = 523.25f; },
-      [](Oscillator* const* o) { o[3]->wave = 2; },
-      [](Oscillator* const* o) {
-        o[2]->freq = 3.0f;
-        o[0]->phase = 1.0f;
+  const std::function<void(reference::Voice&)> changes[] = {
+      [](reference::Voice&) {},
+      [](reference::Voice&) {},  // the same again
+      [](reference::Voice& r) { lfo2->freq = r.lfo[1].freq = 3.5f; },
+      [](reference::Voice& r) { osc1->phase = r.osc1.phase = 0.75f; },
+      [](reference::Voice& r) { osc1->freq = r.osc1.freq = 523.25f; },
+      [](reference::Voice& r) { lfo3->wave = r.lfo[2].wave = 2; },
+      [](reference::Voice& r) {
+        lfo2->freq = r.lfo[1].freq = 3.0f;
+        osc1->phase = r.osc1.phase = 1.0f;
       },
   };
   for (size_t pass = 0; pass < std::size(changes); ++pass) {
-    changes[pass](voice);
-    changes[pass](plain);
+    changes[pass](ref);
     clearSurface(screen);
     drawScope();
-    ReferenceImage expected;
-    referencePass(ref, expected);
-    EXPECT_EQ(picture(surface_.get()), expected.words()) << "pass " << pass;
-    expectSameState(*osc1, ref.osc1, "osc1");
-    expectSameState(*lfo2, ref.lfo2, "lfo2");
-    expectSameState(*lfo3, ref.lfo3, "lfo3");
+    std::vector<uint32_t> expected = blankPicture();
+    ref.scopePass(expected);
+    EXPECT_EQ(picture(surface_.get()), expected) << "pass " << pass;
+    expectSameVoice(ref);
   }
 }
 

@@ -1,38 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdint>
 #include <set>
-#include <vector>
 
 #include "scope/draw_scope.h"
+#include "synth/wave.h"
 #include "tests/scope/scope_fixture.h"
 
 namespace {
 
 using namespace scope_test;
 
-// The pass's column position, replayed: from 0 in float steps of 0.05, each
-// sum in double rounded to float, while below 640.
-struct Replay {
-  std::array<int, kWidth> stepsPerColumn{};
-  int steps = 0;
-  float last = 0.0f;
-  float stop = 0.0f;
-};
-
-Replay replayColumns() {
-  Replay r;
-  float x = 0.0f;
-  for (; x < 640.0f; x = static_cast<float>(double{x} + 0.05)) {
-    ++r.stepsPerColumn.at(static_cast<size_t>(x));
-    ++r.steps;
-    r.last = x;
-  }
-  r.stop = x;
-  return r;
-}
-
+// The steps each column receives: x grows from 0 by 0.05 in float while below
+// 640, so the pass makes 12802 steps, 21 in columns 1, 18, 301 and 505, 19 in
+// columns 4 and 75 and 20 in every other.
 int expectedSteps(int column) {
   static const std::set<int> kTwentyOne = {1, 18, 301, 505};
   static const std::set<int> kNineteen = {4, 75};
@@ -42,16 +23,6 @@ int expectedSteps(int column) {
   return kNineteen.count(column) != 0 ? 19 : 20;
 }
 
-TEST(ColumnStepsTest, TheFloatPositionMakes12802StepsOverThe640Columns) {
-  const Replay r = replayColumns();
-  EXPECT_EQ(r.steps, kStepsPerPass);
-  EXPECT_EQ(r.last, 639.96728515625f);
-  EXPECT_EQ(r.stop, 640.0172729492188f);
-  for (int column = 0; column < kWidth; ++column) {
-    EXPECT_EQ(r.stepsPerColumn[column], expectedSteps(column)) << "column " << column;
-  }
-}
-
 using DrawScopeStepsTest = ScopeTest;
 
 // lfo1 on the ramp at 17640 Hz moves by 0.4 per step and wraps above 10: its
@@ -59,7 +30,7 @@ using DrawScopeStepsTest = ScopeTest;
 // about 25 steps is longer than any column), so the blue points of a column
 // count its steps. The other LFOs, at amplitude 0, lie under the centre line.
 TEST_F(DrawScopeStepsTest, EveryColumnGetsOneLfoPointPerStep) {
-  lfo1->wave = 2;
+  lfo1->wave = Wave::kRamp;
   lfo1->freq = 17640.0f;
   lfo1->ampl = -0.1f;
   for (Oscillator* lfo : {lfo2, lfo3, lfo4}) {

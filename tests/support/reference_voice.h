@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-// The voice written out plainly, operation by operation, with no caching and
-// no atomics: the renderer must produce the same samples to the last bit.
+// The voice written out plainly, operation by operation, with no caching, no
+// atomics and none of the program's own units: the renderer must produce the
+// same samples, and the scope pass the same picture and the same voice, to
+// the last bit. For the values the tests give it: its integer conversions
+// assume values in range.
 namespace reference {
 
 struct Osc {
@@ -16,6 +19,9 @@ struct Osc {
   // `draw` supplies the random source for the sparse noise.
   template <typename Draw>
   void tick(Draw&& draw) {
+    if (!std::isfinite(pos)) {  // a lost position starts again from 0
+      pos = 0;
+    }
     pos = static_cast<float>(static_cast<double>(pos) + static_cast<double>(aFreq) / 44100.0);
     if (pos > 10.0) {
       pos = static_cast<float>(static_cast<double>(pos) - 10.0);
@@ -108,29 +114,74 @@ struct Voice {
     return static_cast<float>(static_cast<double>(by) * value + static_cast<double>(value));
   }
 
-  // One frame: the sample written to both channels.
-  int16_t frame() {
-    float p[4];
+  // The LFOs, from lfo4 to lfo1.
+  void tickLfos() {
     for (int i = 3; i >= 0; --i) {
       refresh(lfo[i]);
       lfo[i].tick(random);
-      p[i] = lfo[i].out;
     }
+  }
+  // Each LFO's output is a relative deviation of an applied value of osc1.
+  void modulate() {
+    if (active(lfo[0]))
+      osc1.aAmpl = deviate(osc1.aAmpl, lfo[0].out);
+    if (active(lfo[1]))
+      osc1.aFreq = deviate(osc1.aFreq, lfo[1].out);
+    if (active(lfo[2]))
+      osc1.aPhase = deviate(osc1.aPhase, lfo[2].out);
+    if (active(lfo[3]))
+      osc1.aFreq = deviate(osc1.aFreq, lfo[3].out);
+  }
+
+  // One frame: the sample written to both channels.
+  int16_t frame() {
+    tickLfos();
     refresh(osc1);
     osc1.freq = static_cast<float>(8.1757989 * std::pow(2.0, (note + 11) / 12.0));
-    if (active(lfo[0]))
-      osc1.aAmpl = deviate(osc1.aAmpl, p[0]);
-    if (active(lfo[1]))
-      osc1.aFreq = deviate(osc1.aFreq, p[1]);
-    if (active(lfo[2]))
-      osc1.aPhase = deviate(osc1.aPhase, p[2]);
-    if (active(lfo[3]))
-      osc1.aFreq = deviate(osc1.aFreq, p[3]);
+    modulate();
     vca.tick();
     osc1.tick(random);
     const float s = static_cast<float>(static_cast<double>(osc1.out) * 10000.0);
     const float v = static_cast<float>(static_cast<double>(s) * vca.level);
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(v)));
+  }
+
+  // The scope pass: 12802 steps from position 0 drawn into 640 x 800 pixel
+  // words (row by row), the positions put back at the end.
+  void scopePass(std::vector<uint32_t>& picture) {
+    Osc* const all[] = {&osc1, &lfo[0], &lfo[1], &lfo[2], &lfo[3]};
+    float saved[5];
+    for (int i = 0; i < 5; ++i) {
+      saved[i] = all[i]->pos;
+      all[i]->pos = 0;
+    }
+    for (float x = 0; x < 640; x = static_cast<float>(static_cast<double>(x) + 0.05)) {
+      tickLfos();
+      refresh(osc1);
+      modulate();
+      vca.tick();
+      osc1.aAmpl = static_cast<float>(static_cast<double>(vca.level) * osc1.aAmpl);
+      osc1.tick(random);
+      const float o = static_cast<float>(static_cast<double>(osc1.out) * 10000.0);
+      const float a = osc1.aAmpl;
+      const auto column = static_cast<int32_t>(x);
+      auto point = [&](double row, uint32_t colour) {
+        if (row >= 1 && row < 800) {
+          picture[static_cast<size_t>(row) * 640 + column] = colour;
+        }
+      };
+      point(100.0 * lfo[3].out + 120.0, 0xFF0000);
+      point(100.0 * lfo[2].out + 120.0, 0xFF0000);
+      point(100.0 * lfo[1].out + 120.0, 0x00FF00);
+      point(100.0 * lfo[0].out + 120.0, 0x0000FF);
+      point(o / 200.0 + 120.0, 0xFFFFFF);
+      point(a / 200.0 + 240.0, 0xF0F0F0);
+      point(120.0, 0xFF00FF);
+      point(o / 300.0 + 450.0, 0xFFFFFF);
+    }
+    for (int i = 0; i < 5; ++i) {
+      all[i]->pos = saved[i];
+    }
   }
 };
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/random.h"
+#include "synth/note_frequency.h"
 #include "tests/support/fresh_voice.h"
 #include "tests/support/reference_voice.h"
 
@@ -31,40 +32,6 @@ class FrameRendererTest : public testing::Test {
     return out;
   }
 };
-
-TEST_F(FrameRendererTest, DefaultVoiceIsA440HzSineFollowingTheEnvelope) {
-  vca->noteOn();
-  std::vector<float> levels;
-  std::vector<Frame> frames;
-  for (int i = 0; i < 44100; ++i) {  // one frame at a time, to see each frame's level
-    frames.push_back(render(1)[0]);
-    levels.push_back(vca->level);
-  }
-  int crossings = 0;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    ASSERT_EQ(frames[i].left, frames[i].right) << i;
-    ASSERT_LE(std::abs(frames[i].left), 10000.0f * levels[i] + 1.0f) << i;
-    if (i > 0 && (frames[i - 1].left < 0) != (frames[i].left < 0)) {
-      ++crossings;
-    }
-  }
-  EXPECT_EQ(int32_t{vca->gate}, 1);  // a default note lasts 49975 frames
-  EXPECT_NEAR(crossings / 2.0, 440.0, 2.0);
-  // The peak reaches 10000 times the top of the envelope.
-  int16_t peak = 0;
-  for (const Frame& f : frames) {
-    peak = std::max<int16_t>(peak, f.left);
-  }
-  EXPECT_GE(peak, 9990);
-  EXPECT_LE(peak, 10000);
-}
-
-TEST_F(FrameRendererTest, ClosedGateIsSilentOnBothChannels) {
-  for (const Frame& f : render(8192)) {
-    ASSERT_EQ(f.left, 0);
-    ASSERT_EQ(f.right, 0);
-  }
-}
 
 TEST_F(FrameRendererTest, ZeroLengthWritesNothingAndSixWritesOneFrame) {
   vca->noteOn();

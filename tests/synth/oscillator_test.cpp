@@ -7,6 +7,7 @@
 #include <map>
 
 #include "platform/random.h"
+#include "synth/wave.h"
 #include "tests/support/reference_voice.h"
 
 namespace {
@@ -72,6 +73,32 @@ INSTANTIATE_TEST_SUITE_P(
                     PositionCase{0.0f, 441000.0f, {10.0f, 10.0f}},           // a step of 10
                     PositionCase{0.0f, 882000.0f, {10.0f, 20.0f, 30.0f}},    // not folded below 10
                     PositionCase{0.0f, -22050.0f, {-0.5f, -1.0f, -1.5f}}));  // falls without limit
+
+// A position that is no longer finite would hold the oscillator silent for
+// ever; the next tick starts it again from 0, as a new oscillator's first.
+class NonFinitePositionTest : public testing::TestWithParam<float> {};
+
+TEST_P(NonFinitePositionTest, RestartsFromZeroAtTheNextTick) {
+  Oscillator fresh(1.0f, 440.0f, Wave::kSine);
+  fresh.tick();
+  Oscillator osc(1.0f, 440.0f, Wave::kSine);
+  osc.pos = GetParam();
+  osc.tick();
+  EXPECT_EQ(float{osc.pos}, float{fresh.pos});
+  EXPECT_EQ(osc.output(), fresh.output());
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, NonFinitePositionTest, testing::Values(kInf, -kInf, kNaN));
+
+TEST(OscillatorTest, AnInfiniteFrequencyLeavesAnInfinitePositionUntilItIsFiniteAgain) {
+  Oscillator osc(1.0f, kInf, Wave::kSine);
+  osc.tick();
+  EXPECT_EQ(float{osc.pos}, kInf);
+  EXPECT_TRUE(std::isnan(osc.output()));
+  osc.aFreq = 440.0f;
+  osc.tick();
+  EXPECT_EQ(float{osc.pos}, static_cast<float>(440.0 / 44100.0));
+}
 
 TEST(OscillatorTest, RampAtOneHertzWrapsAtTick438719) {
   Oscillator osc(1.0f, 1.0f, 2);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 void tickTimes(Vca& vca, int ticks) {
@@ -19,7 +21,7 @@ TEST(VcaTest, ClosedEnvelopeStaysSilentWhileTimeAdvances) {
   EXPECT_EQ(float{vca.time}, static_cast<float>(double{static_cast<float>(0.1)} + 0.05));
 }
 
-TEST(VcaTest, DefaultNoteRisesFallsAndClosesItsGate) {
+TEST(VcaTest, DefaultNoteRisesThenFalls) {
   Vca vca;
   vca.noteOn();
   EXPECT_EQ(int32_t{vca.gate}, 1);
@@ -33,110 +35,108 @@ TEST(VcaTest, DefaultNoteRisesFallsAndClosesItsGate) {
   tickTimes(vca, 1999);  // tick 2000: the decay begins
   EXPECT_EQ(float{vca.time}, 100.0015f);
   EXPECT_EQ(float{vca.level}, 0.99999934f);
-
-  tickTimes(vca, 49974 - 2000);
-  EXPECT_EQ(int32_t{vca.gate}, 1);
-  EXPECT_GT(float{vca.level}, 0.0f);
-  vca.tick();  // tick 49975: time is accumulated in float, so not 50000
-  EXPECT_EQ(float{vca.time}, 2500.0134f);
-  EXPECT_EQ(float{vca.level}, 0.0f);
-  EXPECT_EQ(int32_t{vca.gate}, 0);
 }
 
-struct LengthCase {
+// A note from noteOn until its gate closes: the first level, and the tick at
+// which the note runs out, which is the first whose time reaches
+// attack + decay.
+struct NoteCase {
+  const char* name;
   float attack;
   float decay;
-  float firstLevel;  // after the first tick
-  int closingTick;   // the tick at which the gate closes; 0: not checked here
+  float firstLevel;
+  int closingTick;    // 0: not given exactly
+  float closingTime;  // 0: not given exactly
+  float lastLevel;    // the level of the last tick before is above it
 };
 
-class VcaLengthTest : public testing::TestWithParam<LengthCase> {};
+class VcaNoteTest : public testing::TestWithParam<NoteCase> {};
 
-TEST_P(VcaLengthTest, NonPositiveLengths) {
-  const LengthCase& c = GetParam();
+TEST_P(VcaNoteTest, RunsOutAtTheFirstTickReachingItsEnd) {
+  const NoteCase& c = GetParam();
   Vca vca;
   vca.attack = c.attack;
   vca.decay = c.decay;
   vca.noteOn();
   vca.tick();
   EXPECT_EQ(float{vca.level}, c.firstLevel);
+  const auto end = static_cast<float>(double{c.attack} + c.decay);
   int tick = 1;
+  float timeBefore = 0.0f;
+  float levelBefore = 0.0f;
   while (vca.gate == 1 && tick < 100000) {
+    ASSERT_GT(float{vca.level}, 0.0f) << "tick " << tick;
+    timeBefore = vca.time;
+    levelBefore = vca.level;
     vca.tick();
     ++tick;
+  }
+  EXPECT_EQ(int32_t{vca.gate}, 0);
+  EXPECT_EQ(float{vca.level}, 0.0f);
+  EXPECT_GE(float{vca.time}, end);
+  if (tick > 1) {
+    EXPECT_LT(timeBefore, end);
+    EXPECT_GT(levelBefore, c.lastLevel);
   }
   if (c.closingTick != 0) {
     EXPECT_EQ(tick, c.closingTick);
   }
-  EXPECT_EQ(float{vca.level}, 0.0f);
+  if (c.closingTime != 0.0f) {
+    EXPECT_EQ(float{vca.time}, c.closingTime);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, VcaLengthTest,
-    testing::Values(LengthCase{0.0f, 2400.0f, 0.99997914f, 0},    // no rising segment
-                    LengthCase{-100.0f, 2400.0f, 0.9583125f, 0},  // runs out at time 2300
-                    LengthCase{100.0f, -100.0f, 0.0f, 1},         // runs out at once
-                    LengthCase{100.0f, 0.0f, 0.0005f, 2000}));    // straight from the top
+    Lengths, VcaNoteTest,
+    testing::Values(
+        // Tick 49975 and not 50000: time is accumulated in float.
+        NoteCase{"default", 100.0f, 2400.0f, 0.0005f, 49975, 2500.0134f, 0.0f},
+        NoteCase{"no_attack", 0.0f, 2400.0f, 0.99997914f, 0, 0.0f, 0.0f},
+        NoteCase{"negative_attack_ends_at_2300", -100.0f, 2400.0f, 0.9583125f, 0, 0.0f, 0.0f},
+        NoteCase{"negative_decay_ends_at_once", 100.0f, -100.0f, 0.0f, 1, 0.0f, 0.0f},
+        NoteCase{"no_decay_ends_at_the_top", 100.0f, 0.0f, 0.0005f, 2000, 0.0f, 0.999f}),
+    [](const testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
 
-TEST(VcaTest, ZeroDecayClimbsFor1999TicksThenCloses) {
-  Vca vca;
-  vca.decay = 0.0f;
-  vca.noteOn();
-  tickTimes(vca, 1999);
-  EXPECT_EQ(int32_t{vca.gate}, 1);
-  EXPECT_GT(float{vca.level}, 0.999f);
-  vca.tick();
-  EXPECT_EQ(int32_t{vca.gate}, 0);
-  EXPECT_EQ(float{vca.level}, 0.0f);
-}
+// A note started or stopped part way: what the envelope holds at once, and
+// after the next tick.
+struct EventCase {
+  const char* name;
+  int ticksBefore;
+  bool noteOn;        // else noteOff
+  float levelAtOnce;  // -1: the level it had
+  float levelAfterTick;
+  bool restarts;  // time starts again from 0, else it goes on
+};
 
-TEST(VcaTest, NegativeAttackClosesWhenTimeReaches2300) {
-  Vca vca;
-  vca.attack = -100.0f;
-  vca.noteOn();
-  while (vca.gate == 1) {
-    vca.tick();
-  }
-  EXPECT_GE(float{vca.time}, 2300.0f);
-  EXPECT_LT(float{vca.time}, 2300.06f);
-}
+class VcaEventTest : public testing::TestWithParam<EventCase> {};
 
-TEST(VcaTest, NoteOffDuringTheAttackSilencesAtTheNextTick) {
+TEST_P(VcaEventTest, TakesEffectAtOnceAndAtTheNextTick) {
+  const EventCase& c = GetParam();
   Vca vca;
   vca.noteOn();
-  tickTimes(vca, 100);
-  const float held = vca.level;
+  tickTimes(vca, c.ticksBefore);
+  const float level = vca.level;
   const float time = vca.time;
-  vca.noteOff();
-  EXPECT_EQ(int32_t{vca.gate}, 0);
-  EXPECT_EQ(float{vca.level}, held);
+  if (c.noteOn) {
+    vca.noteOn();
+  } else {
+    vca.noteOff();
+  }
+  EXPECT_EQ(int32_t{vca.gate}, c.noteOn ? 1 : 0);
+  EXPECT_EQ(float{vca.level}, c.levelAtOnce < 0.0f ? level : c.levelAtOnce);
+  EXPECT_EQ(float{vca.time}, c.restarts ? 0.0f : time);
   vca.tick();
-  EXPECT_EQ(float{vca.level}, 0.0f);
-  EXPECT_EQ(float{vca.time}, static_cast<float>(double{time} + 0.05));
+  EXPECT_EQ(int32_t{vca.gate}, c.noteOn ? 1 : 0);
+  EXPECT_EQ(float{vca.level}, c.levelAfterTick);
+  EXPECT_EQ(float{vca.time}, c.restarts ? 0.05f : static_cast<float>(double{time} + 0.05));
 }
 
-TEST(VcaTest, NoteOnDuringTheDecayRestartsFromZero) {
-  Vca vca;
-  vca.noteOn();
-  tickTimes(vca, 10000);
-  vca.noteOn();
-  EXPECT_EQ(float{vca.level}, 0.0f);
-  EXPECT_EQ(float{vca.time}, 0.0f);
-  vca.tick();
-  EXPECT_EQ(float{vca.time}, 0.05f);
-  EXPECT_EQ(float{vca.level}, 0.0005f);
-}
-
-TEST(VcaTest, NoteOnAfterRunningOutStartsAFreshNote) {
-  Vca vca;
-  vca.noteOn();
-  tickTimes(vca, 60000);
-  EXPECT_EQ(int32_t{vca.gate}, 0);
-  vca.noteOn();
-  vca.tick();
-  EXPECT_EQ(int32_t{vca.gate}, 1);
-  EXPECT_EQ(float{vca.level}, 0.0005f);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Events, VcaEventTest,
+    testing::Values(EventCase{"note_off_in_the_attack", 100, false, -1.0f, 0.0f, false},
+                    EventCase{"note_on_in_the_decay", 10000, true, 0.0f, 0.0005f, true},
+                    EventCase{"note_on_after_running_out", 60000, true, 0.0f, 0.0005f, true}),
+    [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
 
 TEST(VcaTest, PrintStatusOfANewEnvelope) {
   Vca vca;

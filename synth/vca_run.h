@@ -1,0 +1,48 @@
+#pragma once
+
+#include "synth/envelope_tick.h"
+#include "synth/gate.h"
+#include "synth/vca.h"
+
+// The envelope's running values (time, level, the note it has applied), held
+// by the audio thread for the length of a run and published by store(), with
+// the main thread's settings (gate, lengths) as last read.
+class VcaRun {
+ public:
+  explicit VcaRun(Vca& shared)
+      : shared_(shared),
+        time_(shared.time),
+        level_(shared.level),
+        appliedNote_(shared.appliedNote) {}
+
+  // Reads the gate and the lengths as they are now. A note started since the
+  // last reading restarts the run at time 0.
+  void readSettings() {
+    seen_ = shared_.gate.load();
+    restartOnNewNote(seen_, appliedNote_, time_, level_);
+    attack_ = shared_.attack;
+    peak_ = shared_.peak;
+    decay_ = shared_.decay;
+  }
+
+  // One tick; see tickEnvelope.
+  void tick() { tickEnvelope(time_, level_, seen_, shared_.gate, attack_, peak_, decay_); }
+
+  float level() const { return level_; }
+
+  void store() const {
+    shared_.time = time_;
+    shared_.level = level_;
+    shared_.appliedNote = appliedNote_;
+  }
+
+ private:
+  Vca& shared_;
+  float time_;
+  float level_;
+  Gate::Word appliedNote_;
+  Gate::Word seen_ = 0;
+  float attack_ = 0.0f;
+  float peak_ = 0.0f;
+  float decay_ = 0.0f;
+};
