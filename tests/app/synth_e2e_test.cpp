@@ -1,6 +1,7 @@
 // The real synth program in a pseudo-terminal, driven by key presses as a user
 // would drive it, with the silent output and SDL's dummy video driver.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,10 +9,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/alsa_config.h"
+#include "tests/support/private_folder.h"
 #include "tests/support/synth_process.h"
 
 namespace {
@@ -153,6 +156,55 @@ TEST(SynthTest, RefusedStreamPrintsBothErrorsAndEndsWithCodeOne) {
   EXPECT_EQ(out.substr(out.size() - ending.size()), ending) << out;
   expectRestored(terminal);
   std::filesystem::remove_all(folder);
+}
+
+// A file device whose file may not grow past the start: every block after it
+// is refused, and the user is told, once while playing and once at the end.
+TEST(SynthTest, TellsWhenSoundIsLost) {
+  PrivateFolder folder("synth_e2e");
+  {
+    std::ofstream config(folder / "asound.conf");
+    config << alsaFileDevice("!default", folder / "out.raw");
+  }
+  PseudoTerminal terminal;
+  // The program inherits the limit and the ignored signal: writes past 100 kB
+  // fail with EFBIG instead of ending it. The silence that proves the device
+  // at start takes about 80 kB.
+  const auto saved = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  const rlimit small{100000, limit.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &small);
+  SynthProcess synth(terminal, {"ALSA_CONFIG_PATH=" + (folder / "asound.conf").string()});
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, saved);
+
+  ASSERT_TRUE(synth.waitFor(kOutputMenu)) << synth.output();
+  synth.type("1");
+  ASSERT_TRUE(synth.waitFor("1 - default\n")) << synth.output();
+  synth.type("1");
+  ASSERT_TRUE(synth.waitFor(kHelp)) << synth.output();
+  ASSERT_TRUE(synth.waitFor("Sound lost: ")) << synth.output();
+  ASSERT_TRUE(synth.waitFor(", underflows 0)\n")) << synth.output();
+  // Three seconds of refused blocks: no second line within ten.
+  usleep(3000000);
+  synth.type(".");
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
+  const std::string& out = synth.output();
+  EXPECT_EQ(count(out, "Sound lost: "), 1u) << out;
+  // The line gives PortAudio's words for the failed write.
+  EXPECT_TRUE(std::regex_search(
+      out, std::regex("\nSound lost: Unanticipated host error \\(blocks lost [1-9][0-9]*, "
+                      "underflows 0\\)\n")))
+      << out;
+  // Every block after the first refused: more than that line counted.
+  std::smatch summary;
+  ASSERT_TRUE(std::regex_search(
+      out, summary,
+      std::regex("\nSound lost while playing: blocks lost ([0-9]+), underflows 0\n$")))
+      << out;
+  EXPECT_GE(std::stoi(summary[1]), 2) << out;
+  expectRestored(terminal);
 }
 
 TEST(SynthTest, WindowThatCannotOpenEndsWithCodeOne) {
