@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 
-extern char** environ;
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -30,23 +30,8 @@ std::string synthProgram() {
 
 SynthProcess::SynthProcess(PseudoTerminal& terminal, std::vector<std::string> environment)
     : terminal_(terminal) {
-  std::vector<std::string> entries = {"SDL_VIDEODRIVER=dummy", "TERM=dumb"};
-  for (char** e = environ; *e != nullptr; ++e) {
-    entries.emplace_back(*e);
-  }
-  // Later entries override earlier ones of the same name: the test's own last.
-  entries.insert(entries.end(), environment.begin(), environment.end());
-  std::vector<std::string> unique;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    const std::string name = it->substr(0, it->find('='));
-    bool seen = false;
-    for (const std::string& kept : unique) {
-      seen = seen || kept.substr(0, kept.find('=')) == name;
-    }
-    if (!seen) {
-      unique.push_back(*it);
-    }
-  }
+  std::vector<std::string> unique =
+      mergedEnvironment({"SDL_VIDEODRIVER=dummy", "TERM=dumb"}, environment);
   std::vector<char*> envp;
   for (std::string& entry : unique) {
     envp.push_back(entry.data());
