@@ -1,12 +1,18 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/fsound_clock.h"
 
 // When to fill each block of a stream. The playing position runs on the
 // steady clock from the start, and is set anew from the device whenever the
-// device tells how many written frames it still holds.
+// device tells how many written frames it still holds. What a device tells
+// can be behind (a sound server's client learns only now and then what the
+// server has taken) but never ahead, so the position is the earliest that the
+// last few readings give: a late one does not delay the fills, and the
+// device's clock can still drift from the steady clock.
 //
 // On a device that tells, block k is filled just in time: when the device
 // still holds only `margin` of block k - 1, so that a change reaches the ear
@@ -32,8 +38,14 @@ class BlockPacer {
   bool deviceTells() const { return deviceTells_; }
 
  private:
+  // About a second and a half of blocks.
+  static constexpr size_t kReadings = 8;
+
   int64_t framesPerBlock_;
   int rate_;
   SoundClock::time_point heardFrom_;  // when frame 0 was heard
+  // When frame 0 was heard, by each of the device's last readings.
+  std::array<SoundClock::time_point, kReadings> readings_;
+  size_t readingsTaken_ = 0;
   bool deviceTells_ = false;
 };

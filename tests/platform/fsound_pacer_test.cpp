@@ -72,6 +72,43 @@ TEST(BlockPacerTest, KeepsToTheDevicesPositionWhenItStopsTelling) {
             due + kBlockTime);
 }
 
+TEST(BlockPacerTest, AReadingThatIsBehindDoesNotDelayTheFill) {
+  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  const SoundClock::time_point now = kStart + milliseconds(500);
+  const SoundClock::time_point due = pacer.fillTime(2, 2 * kBlockFrames, 4410, kMargin, now);
+  // 100 ms (4410 frames) later the device holds 8192 of the 24576 frames
+  // written, but tells 1000 more: its news of what it took is late.
+  EXPECT_EQ(pacer.fillTime(3, 3 * kBlockFrames, 8192 + 1000, kMargin, now + milliseconds(100)),
+            due + kBlockTime);
+}
+
+TEST(BlockPacerTest, ADeviceThatHasPlayedNothingYetStartsTheReadingsAfresh) {
+  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  // Block 0 written at once, and still all held 150 ms later: the device
+  // has not started, so that reading says nothing of when it will.
+  pacer.fillTime(1, kBlockFrames, kBlockFrames, kMargin, kStart);
+  const SoundClock::time_point now = kStart + milliseconds(150);
+  EXPECT_EQ(pacer.fillTime(1, kBlockFrames, kBlockFrames, kMargin, now),
+            now + kBlockTime - kMargin);
+}
+
+TEST(BlockPacerTest, FollowsTheDevicesClockOverTheLastEightReadings) {
+  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  // A device whose clock runs 1% slow: every reading puts frame 0 later.
+  SoundClock::time_point now = kStart;
+  SoundClock::time_point due;
+  for (int64_t block = 1; block <= 9; ++block) {
+    now += kBlockTime;
+    const int64_t played = (block * kBlockFrames - 4410) * 99 / 100;
+    due = pacer.fillTime(block + 1, block * kBlockFrames, block * kBlockFrames - played, kMargin,
+                         now);
+  }
+  // The earliest of readings 2 to 9 is reading 2's.
+  const SoundClock::time_point second =
+      kStart + 2 * kBlockTime - playingTime((2 * kBlockFrames - 4410) * 99 / 100, kRate);
+  EXPECT_EQ(due, second + playingTime(10 * kBlockFrames, kRate) - kMargin);
+}
+
 TEST(BlockPacerTest, AWiderMarginFillsEarlierByAsMuch) {
   BlockPacer pacer(kBlockFrames, kRate, kStart);
   const SoundClock::time_point now = kStart + milliseconds(500);
@@ -179,14 +216,16 @@ TEST(PlayLoopTest, AFillLongerThanTheMarginLeavesAGapOnceThenTheMarginCoversIt) 
   EXPECT_EQ(loop.ranDry(), 1);
   EXPECT_EQ(loop.margin(), 2 * milliseconds(45) + milliseconds(12));
   EXPECT_GT(loop.margin(), before);
-  // Every later fill as slow is covered, and starts the wider margin before
-  // the device would run dry.
-  for (int block = 0; block < 10; ++block) {
+  // Every later fill as slow is covered: it starts at least the wider margin
+  // before the device would run dry. The readings from before the gap put the
+  // device's start earlier than it now is, so for a few blocks the fills come
+  // earlier still; then exactly the margin before.
+  const double marginLeft = kBlockFrames + (0.102 - 0.045) * kRate;
+  for (int block = 0; block < 12; ++block) {
     loop.fill(milliseconds(45));
-    EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), kBlockFrames + (0.102 - 0.045) * kRate,
-                2.0)
-        << "block " << block;
+    EXPECT_GE(static_cast<double>(loop.held(loop.now())), marginLeft - 2.0) << "block " << block;
   }
+  EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), marginLeft, 2.0);
   EXPECT_EQ(loop.ranDry(), 1);
 }
 
