@@ -14,3 +14,10 @@ inline SoundClock::duration playingTime(int64_t frames, int rate) {
                                        frames % rate * kNanosPerSecond / rate};
   return std::chrono::duration_cast<SoundClock::duration>(exact);
 }
+
+// The whole frames that play at `rate` in `duration`.
+inline int64_t framesIn(SoundClock::duration duration, int rate) {
+  const int64_t nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(duration).count();
+  constexpr int64_t kNanosPerSecond = 1'000'000'000;
+  return nanos / kNanosPerSecond * rate + nanos % kNanosPerSecond * rate / kNanosPerSecond;
+}

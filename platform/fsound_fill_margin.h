@@ -8,14 +8,17 @@
 // How much of the previous block the device must still hold when the play
 // thread sets out to fill the next one: enough to cover the slowest of the
 // recent fills (from the moment the fill was due to its block being on the
-// device, so a late wake-up counts too) twice over, plus the device's period,
-// the step in which the device takes frames and tells what it holds. Never
-// less than the floor.
+// device, so a late wake-up counts too) twice over, plus the step in which
+// the device takes frames: its period, or the most it has lately been seen to
+// take ahead of its playing position, whichever is more (a sound server takes
+// what it will mix a stretch ahead). Never less than the floor.
 class FillMargin {
  public:
   FillMargin(SoundClock::duration floor, SoundClock::duration devicePeriod);
 
-  void noteFill(SoundClock::duration took);
+  // One fill: how long it took, and how far ahead of its playing position
+  // the device had taken frames just before the block was written.
+  void noteFill(SoundClock::duration took, SoundClock::duration takenAhead);
   SoundClock::duration margin() const { return margin_; }
 
  private:
@@ -25,7 +28,8 @@ class FillMargin {
 
   SoundClock::duration floor_;
   SoundClock::duration devicePeriod_;
-  std::array<SoundClock::duration, kRecentFills> recent_{};
+  std::array<SoundClock::duration, kRecentFills> took_{};
+  std::array<SoundClock::duration, kRecentFills> takenAhead_{};
   size_t next_ = 0;
   SoundClock::duration margin_;
 };

@@ -36,6 +36,11 @@ class BlockPacer {
 
   // Whether the device has ever told what it holds.
   bool deviceTells() const { return deviceTells_; }
+  // How many of `framesWritten` the device should still hold at `now` by the
+  // playing position; fewer tells it took some ahead.
+  int64_t framesDue(int64_t framesWritten, SoundClock::time_point now) const {
+    return framesWritten - framesIn(now - heardFrom_, rate_);
+  }
 
  private:
   // About a second and a half of blocks.

@@ -107,14 +107,18 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
     // A device that tells what it holds and holds nothing has played all it
     // had: what it plays until this block arrives is a gap.
-    const bool ranDry = framesWritten > 0 && pacer.deviceTells() && device_->pendingFrames() == 0;
+    const int64_t held = device_->pendingFrames();
+    const bool ranDry = framesWritten > 0 && pacer.deviceTells() && held == 0;
+    const int64_t takenAhead =
+        pacer.deviceTells() ? pacer.framesDue(framesWritten, SoundClock::now()) - held : 0;
     // A write into a full device waits for room, as at the start of a sound
     // server's stream: that wait is no cost of the fill.
     const bool hasRoom = device_->hasRoomFor(framesPerBlock);
     // A failed write leaves the block unheard; the stream goes on in time.
     count(device_->write(block_.data(), framesPerBlock), ranDry, *device_);
     if (hasRoom) {
-      margin.noteFill(SoundClock::now() - std::max(due, now));
+      margin.noteFill(SoundClock::now() - std::max(due, now),
+                      playingTime(std::max<int64_t>(takenAhead, 0), rate_));
     }
     framesWritten += framesPerBlock;
     if (!goOn) {

@@ -125,22 +125,34 @@ TEST(FillMarginTest, StartsAtTheFloorOrTheDevicesPeriod) {
 
 TEST(FillMarginTest, CoversTheSlowestRecentFillTwiceOverPlusThePeriod) {
   FillMargin margin(milliseconds(20), milliseconds(12));
-  margin.noteFill(milliseconds(3));
+  margin.noteFill(milliseconds(3), {});
   EXPECT_EQ(margin.margin(), milliseconds(20));  // 2 x 3 + 12 is below the floor
-  margin.noteFill(milliseconds(9));
+  margin.noteFill(milliseconds(9), {});
   EXPECT_EQ(margin.margin(), milliseconds(30));
-  margin.noteFill(milliseconds(4));
+  margin.noteFill(milliseconds(4), {});
   EXPECT_EQ(margin.margin(), milliseconds(30));  // the slow fill is remembered
+}
+
+TEST(FillMarginTest, ADeviceThatTakesFramesAheadInLargerStepsThanItsPeriodWidensIt) {
+  FillMargin margin(milliseconds(20), milliseconds(12));
+  margin.noteFill(milliseconds(3), milliseconds(25));
+  EXPECT_EQ(margin.margin(), milliseconds(31));
+  for (int i = 0; i < 31; ++i) {
+    margin.noteFill(milliseconds(3), milliseconds(5));
+  }
+  EXPECT_EQ(margin.margin(), milliseconds(31));
+  margin.noteFill(milliseconds(3), milliseconds(5));
+  EXPECT_EQ(margin.margin(), milliseconds(20));
 }
 
 TEST(FillMarginTest, ForgetsASlowFillAfterThirtyTwoOthers) {
   FillMargin margin(milliseconds(20), milliseconds(12));
-  margin.noteFill(milliseconds(50));
+  margin.noteFill(milliseconds(50), {});
   for (int i = 0; i < 31; ++i) {
-    margin.noteFill(milliseconds(2));
+    margin.noteFill(milliseconds(2), {});
   }
   EXPECT_EQ(margin.margin(), milliseconds(112));
-  margin.noteFill(milliseconds(2));
+  margin.noteFill(milliseconds(2), {});
   EXPECT_EQ(margin.margin(), milliseconds(20));
 }
 
@@ -159,6 +171,7 @@ class PlayLoop {
     const SoundClock::time_point began = std::max(due, now_);
     now_ = began + fillTakes;
     ranDry_ += written_ > 0 && held(now_) == 0 ? 1 : 0;
+    const int64_t takenAhead = pacer_.framesDue(written_, now_) - held(now_);
     if (written_ == 0) {
       playingFrom_ = now_;
     } else if (held(now_) == 0) {
@@ -166,7 +179,7 @@ class PlayLoop {
       playingFrom_ = now_ - playingTime(written_, kRate);
     }
     written_ += kBlockFrames;
-    margin_.noteFill(now_ - began);
+    margin_.noteFill(now_ - began, playingTime(std::max<int64_t>(takenAhead, 0), kRate));
     ++block_;
     return due;
   }
