@@ -21,9 +21,13 @@ class FillMargin {
   void noteFill(SoundClock::duration took, SoundClock::duration takenAhead);
   SoundClock::duration margin() const { return margin_; }
 
+  // About a minute of fills: a slow one is remembered that long. On a busy
+  // machine a play thread at real-time priority still wakes up to 30 ms late
+  // about once a minute, and a sound server that runs dry stops until its
+  // buffer is full again, a gap of a second or more.
+  static constexpr size_t kRecentFills = 320;
+
  private:
-  // About six seconds of fills: a slow one is remembered that long.
-  static constexpr size_t kRecentFills = 32;
   static constexpr int kSafetyFactor = 2;
 
   SoundClock::duration floor_;

@@ -137,7 +137,7 @@ TEST(FillMarginTest, ADeviceThatTakesFramesAheadInLargerStepsThanItsPeriodWidens
   FillMargin margin(milliseconds(20), milliseconds(12));
   margin.noteFill(milliseconds(3), milliseconds(25));
   EXPECT_EQ(margin.margin(), milliseconds(31));
-  for (int i = 0; i < 31; ++i) {
+  for (size_t i = 1; i < FillMargin::kRecentFills; ++i) {
     margin.noteFill(milliseconds(3), milliseconds(5));
   }
   EXPECT_EQ(margin.margin(), milliseconds(31));
@@ -145,10 +145,10 @@ TEST(FillMarginTest, ADeviceThatTakesFramesAheadInLargerStepsThanItsPeriodWidens
   EXPECT_EQ(margin.margin(), milliseconds(20));
 }
 
-TEST(FillMarginTest, ForgetsASlowFillAfterThirtyTwoOthers) {
+TEST(FillMarginTest, ForgetsASlowFillAfterAMinuteOfOthers) {
   FillMargin margin(milliseconds(20), milliseconds(12));
   margin.noteFill(milliseconds(50), {});
-  for (int i = 0; i < 31; ++i) {
+  for (size_t i = 1; i < FillMargin::kRecentFills; ++i) {
     margin.noteFill(milliseconds(2), {});
   }
   EXPECT_EQ(margin.margin(), milliseconds(112));
