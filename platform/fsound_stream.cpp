@@ -13,8 +13,12 @@
 namespace {
 
 constexpr int kBytesPerFrame = 4;
-// The least the device must still hold when a fill sets out.
-constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(20);
+// The least the device must still hold when a fill sets out. A fresh program
+// knows no slow fill yet; on a busy machine its play thread, at real-time
+// priority, was still seen to wake up to 26 ms late, and a fill takes 2 to
+// 5 ms. Through PulseAudio each 10 ms here adds 10 ms to a key's way to the
+// ear.
+constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(30);
 // Real-time priority of the play thread where the system grants it: above
 // every ordinary thread, below the sound servers' own (PulseAudio takes 5,
 // JACK 10 by default), which must run for anything to be heard.

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,6 +44,18 @@ size_t count(const std::string& text, const std::string& part) {
     ++n;
   }
   return n;
+}
+
+// The number that stands between `before` and `after` in `text`; -1 when
+// there is no such line.
+int countInLine(const std::string& text, const std::string& before, const std::string& after) {
+  const size_t at = text.find(before);
+  if (at == std::string::npos) {
+    return -1;
+  }
+  size_t digits = 0;
+  const int value = std::stoi(text.substr(at + before.size()), &digits);
+  return text.compare(at + before.size() + digits, after.size(), after) == 0 ? value : -1;
 }
 
 // Starts the program and picks the silent output and its driver.
@@ -193,17 +204,13 @@ TEST(SynthTest, TellsWhenSoundIsLost) {
   const std::string& out = synth.output();
   EXPECT_EQ(count(out, "Sound lost: "), 1u) << out;
   // The line gives PortAudio's words for the failed write.
-  EXPECT_TRUE(std::regex_search(
-      out, std::regex("\nSound lost: Unanticipated host error \\(blocks lost [1-9][0-9]*, "
-                      "underflows 0\\)\n")))
-      << out;
+  const int lostAtFirst =
+      countInLine(out, "\nSound lost: Unanticipated host error (blocks lost ", ", underflows 0)\n");
+  EXPECT_GE(lostAtFirst, 1) << out;
   // Every block after the first refused: more than that line counted.
-  std::smatch summary;
-  ASSERT_TRUE(std::regex_search(
-      out, summary,
-      std::regex("\nSound lost while playing: blocks lost ([0-9]+), underflows 0\n$")))
-      << out;
-  EXPECT_GE(std::stoi(summary[1]), 2) << out;
+  const std::string summary = "\nSound lost while playing: blocks lost ";
+  EXPECT_GT(countInLine(out, summary, ", underflows 0\n"), lostAtFirst) << out;
+  EXPECT_EQ(out.rfind(summary), out.rfind('\n', out.size() - 2)) << "the summary is the last line";
   expectRestored(terminal);
 }
 
