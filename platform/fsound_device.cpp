@@ -1,7 +1,5 @@
 #include "platform/fsound_device.h"
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -25,18 +23,6 @@ constexpr int64_t kFloatStretchFrames = 1024;
 PaSampleFormat sampleFormatFor(const PaDeviceInfo& info) {
   const PaHostApiInfo* api = Pa_GetHostApiInfo(info.hostApi);
   return api != nullptr && api->type == paJACK ? paFloat32 : paInt16;
-}
-
-// The words for a failed write. ALSA's texts are constant, PortAudio's own
-// copy of a host's text is not: it is written again by the next host error.
-const char* errorText(PaError error) {
-  if (error == paUnanticipatedHostError) {
-    const PaHostErrorInfo* host = Pa_GetLastHostErrorInfo();
-    if (host != nullptr && host->hostApiType == paALSA) {
-      return snd_strerror(static_cast<int>(host->errorCode));
-    }
-  }
-  return Pa_GetErrorText(error);
 }
 
 }  // namespace
@@ -130,7 +116,7 @@ WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount) {
   if (error == paNoError) {
     return WriteResult::played;
   }
-  failureText_ = errorText(error);
+  failureText_ = Pa_GetErrorText(error);
   return error == paOutputUnderflowed ? WriteResult::underflowed : WriteResult::failed;
 }
 

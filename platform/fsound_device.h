@@ -33,8 +33,9 @@ class OutputDevice {
   void stop();
 
   WriteResult write(const int16_t* frames, int64_t frameCount);
-  // The library's words for why the last write that did not play went wrong:
-  // a text that lives as long as the process.
+  // PortAudio's words for why the last write that did not play went wrong:
+  // a text that lives as long as the process. (PortAudio leaves the host's
+  // own words unset for a failed write.)
   const char* failureText() const { return failureText_; }
   // Frames written that the device still holds, as far as it tells; 0 when
   // it does not.
