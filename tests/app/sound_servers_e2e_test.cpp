@@ -30,6 +30,9 @@ constexpr double kNote63Hz = 587.33;
 constexpr int64_t kStretch = 8192;
 constexpr double kTolerance = 0.02;
 constexpr int kAudiblePeak = 1000;
+// Seconds; far more than a key takes to be heard, but a build with sanitizers
+// is slow to fill its first blocks.
+constexpr int kHeardWithin = 3;
 
 const std::string kRule = "---------------------------------------------------------\n";
 const std::string kPress = "Press a corresponding number or ESC to quit\n";
@@ -72,7 +75,7 @@ TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
       << server.folder().read("parec.log") << synth.output();
   const int64_t pressed = recording.frames();
   synth.type("x");
-  while (recording.frames() < pressed + kRate + kStretch &&
+  while (recording.frames() < pressed + kHeardWithin * kRate + kStretch &&
          std::chrono::steady_clock::now() < giveUp + std::chrono::seconds(10)) {
     std::this_thread::sleep_for(milliseconds(20));
     synth.output();
@@ -82,9 +85,8 @@ TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
   const std::vector<int16_t> samples = recording.samples();
   const auto heard =
       firstStretchAt(samples, pressed, kStretch, kNote63Hz, kTolerance, kAudiblePeak, kRate);
-  ASSERT_TRUE(heard) << "no stretch at " << kNote63Hz << " Hz after the key";
-  // Heard within the second after the key.
-  EXPECT_LT(*heard - pressed, kRate);
+  ASSERT_TRUE(heard) << "no stretch at " << kNote63Hz << " Hz after the key\n" << synth.output();
+  EXPECT_LT(*heard - pressed, kHeardWithin * kRate);
 }
 
 TEST(SoundServerTest, JackListsADriverAndPlaysTheNoteOfX) {

@@ -112,8 +112,11 @@ void ChildProcess::end() {
     // Whatever it started and left in its group.
     kill(-pid_, SIGKILL);
   }
+}
+
+ChildProcess::~ChildProcess() {
+  end();
   if (output_ >= 0) {
     close(output_);
-    output_ = -1;
   }
 }

@@ -13,12 +13,13 @@ class ChildProcess {
   // `environment` adds NAME=value entries to the test's own environment.
   ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                const std::string& logPath, bool pipeOutput = false);
-  ~ChildProcess() { end(); }
+  ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
 
   pid_t pid() const { return pid_; }
-  // The read end of its standard output when piped; -1 otherwise.
+  // The read end of its standard output when piped, open as long as this
+  // object lives; -1 otherwise.
   int output() const { return output_; }
   bool running();
   // Waits for it to end by itself; its exit code, or -1 when it did not exit

@@ -18,15 +18,15 @@ PipeRecording::PipeRecording(const std::vector<std::string>& command,
       reader_([this] { read(); }) {}
 
 PipeRecording::~PipeRecording() {
-  recorder_->end();  // closes the pipe: the reader sees its end
+  recorder_->end();  // its end of the pipe closes: the reader sees the end
   reader_.join();
 }
 
 void PipeRecording::read() {
   std::vector<char> pending;
   char chunk[4096];
+  const int fd = recorder_->output();
   for (;;) {
-    const int fd = recorder_->output();
     const ssize_t got = fd < 0 ? -1 : ::read(fd, chunk, sizeof chunk);
     if (got <= 0) {
       return;
