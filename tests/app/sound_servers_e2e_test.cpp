@@ -63,7 +63,8 @@ TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
                           server.environment(), (server.folder() / "parec.log").string());
   PseudoTerminal terminal;
   SynthProcess synth(terminal, server.environment());
-  start(synth, "1", "Direct Sound Driver list\n" + kRule + "1 - default\n");
+  ASSERT_NO_FATAL_FAILURE(
+      start(synth, "1", "Direct Sound Driver list\n" + kRule + "1 - default\n"));
 
   // The first note plays by itself; then "x".
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -95,7 +96,7 @@ TEST(SoundServerTest, JackListsADriverAndPlaysTheNoteOfX) {
   PseudoTerminal terminal;
   SynthProcess synth(terminal, server.environment());
   // Output 3 is JACK: its drivers are the server's clients with playback ports.
-  start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n");
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
 
   // The program's own ports, recorded for three seconds; "x" after one.
   const std::filesystem::path wav = server.folder() / "synth.wav";
