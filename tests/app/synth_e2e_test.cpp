@@ -1,7 +1,6 @@
 // The real synth program in a pseudo-terminal, driven by key presses as a user
 // would drive it, with the silent output and SDL's dummy video driver.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,26 +168,22 @@ TEST(SynthTest, RefusedStreamPrintsBothErrorsAndEndsWithCodeOne) {
   std::filesystem::remove_all(folder);
 }
 
-// A file device whose file may not grow past the start: every block after it
-// is refused, and the user is told, once while playing and once at the end.
+// A file device that writes into a pipe whose reader goes after the start:
+// every block after it is refused, and the user is told, once while playing
+// and once at the end.
 TEST(SynthTest, TellsWhenSoundIsLost) {
   PrivateFolder folder("synth_e2e");
   {
+    // The silence that proves the device at start takes about 80 kB.
     std::ofstream config(folder / "asound.conf");
-    config << alsaFileDevice("!default", folder / "out.raw");
+    config << alsaFileDevice("!default", "|head -c 100000 >/dev/null");
   }
   PseudoTerminal terminal;
-  // The program inherits the limit and the ignored signal: writes past 100 kB
-  // fail with EFBIG instead of ending it. The silence that proves the device
-  // at start takes about 80 kB.
-  const auto saved = signal(SIGXFSZ, SIG_IGN);
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  const rlimit small{100000, limit.rlim_max};
-  setrlimit(RLIMIT_FSIZE, &small);
+  // The program inherits the ignored signal: a write into the pipe with no
+  // reader fails with EPIPE instead of ending it.
+  const auto saved = signal(SIGPIPE, SIG_IGN);
   SynthProcess synth(terminal, {"ALSA_CONFIG_PATH=" + (folder / "asound.conf").string()});
-  setrlimit(RLIMIT_FSIZE, &limit);
-  signal(SIGXFSZ, saved);
+  signal(SIGPIPE, saved);
 
   ASSERT_TRUE(synth.waitFor(kOutputMenu)) << synth.output();
   synth.type("1");
