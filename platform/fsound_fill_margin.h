@@ -21,11 +21,12 @@ class FillMargin {
   void noteFill(SoundClock::duration took, SoundClock::duration takenAhead);
   SoundClock::duration margin() const { return margin_; }
 
-  // About a minute of fills: a slow one is remembered that long. On a busy
-  // machine a play thread at real-time priority still wakes up to 30 ms late
-  // about once a minute, and a sound server that runs dry stops until its
-  // buffer is full again, a gap of a second or more.
-  static constexpr size_t kRecentFills = 320;
+  // About six seconds of fills: a slow one is remembered that long. Longer
+  // memory bought no fewer underflows on a busy machine (the first hiccup of
+  // a fresh program meets no memory at all), and a hiccup, or the large step
+  // a sound server takes as it starts, held every key a block late for as
+  // long as it was remembered.
+  static constexpr size_t kRecentFills = 32;
 
  private:
   static constexpr int kSafetyFactor = 2;

@@ -145,7 +145,7 @@ TEST(FillMarginTest, ADeviceThatTakesFramesAheadInLargerStepsThanItsPeriodWidens
   EXPECT_EQ(margin.margin(), milliseconds(20));
 }
 
-TEST(FillMarginTest, ForgetsASlowFillAfterAMinuteOfOthers) {
+TEST(FillMarginTest, ForgetsASlowFillAfterThirtyTwoOthers) {
   FillMargin margin(milliseconds(20), milliseconds(12));
   margin.noteFill(milliseconds(50), {});
   for (size_t i = 1; i < FillMargin::kRecentFills; ++i) {
