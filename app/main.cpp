@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/command_keys.h"
+#include "app/lost_sound.h"
 #include "app/playback.h"
 #include "app/window.h"
 #include "app/window_display.h"
@@ -57,6 +58,7 @@ int main(int, char**) {
   while (running) {
     pumpWindowEvents();
     autoPlayCheck();
+    reportLostSound();
     if (!consoleKeyWaiting(kPassWaitMs, windowEventFd())) {
       continue;
     }
@@ -71,5 +73,6 @@ int main(int, char**) {
   }
 
   stopPlayback();
+  reportLostSoundSummary();
   return 0;
 }

@@ -5,13 +5,20 @@
 // every key must get its status report, and the captured sound must be whole
 // 16-bit stereo blocks, left equal to right, as many as the time played asks.
 //
-//   soak [seconds [run seconds]]      (default 600 and 60)
+//   soak [--pulse] [seconds [run seconds]]      (default 600 and 60)
 //
 // SYNTH_PROGRAM names the program; by default the one of this build.
 //
-// The program prints no counters. A file device takes every write at once, so
-// the stream's pace is all there is to see of an underflow: a fill call late
-// by a block or more would show as a block count behind the time played.
+// A file device takes every write at once, so the stream's pace is all there
+// is to see of an underflow: a fill call late by a block or more would show as
+// a block count behind the time played.
+//
+// With --pulse the program plays through a PulseAudio server of the soak's
+// own instead (ALSA's "default" device, routed by the pulse plugin to a null
+// sink), filling each block just in time, while two busy loops keep both
+// cores of the machine busy. Every run must then be heard on the sink's
+// monitor and end without the program's word of lost sound: no underflow and
+// no refused block.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -31,7 +39,10 @@
 
 #include "platform/fsound.h"
 #include "tests/support/alsa_config.h"
+#include "tests/support/pipe_recording.h"
+#include "tests/support/pulse_server.h"
 #include "tests/support/synth_process.h"
+#include "tests/support/tone.h"
 
 namespace {
 
@@ -39,6 +50,7 @@ using Clock = std::chrono::steady_clock;
 
 double soakSeconds = 600.0;
 double runSeconds = 60.0;
+bool throughPulse = false;
 
 constexpr auto kKeyInterval = std::chrono::milliseconds(20);  // 50 keys a second
 constexpr int64_t kBlockFrames = 8192;
@@ -86,7 +98,9 @@ struct SynthRun {
   double quitAfter = 0;   // seconds from the help to "."
   double endedAfter = 0;  // seconds from the help to the end
   std::vector<int16_t> samples;
-  bool complete = false;  // got as far as reading the sound
+  bool complete = false;      // got as far as reading the sound
+  size_t lostSoundLines = 0;  // the program's words of lost sound
+  std::string lastLines;      // the end of its output
 
   // The file device keeps what has been played, whole blocks of it: fewer
   // than the blocks played until ".", no more than the blocks filled in the
@@ -107,12 +121,25 @@ class Soak : public testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
+  std::vector<std::string> programEnvironment() const {
+    return throughPulse
+               ? pulse_->environment()
+               : std::vector<std::string>{"ALSA_CONFIG_PATH=" + (folder_ / "asound.conf").string()};
+  }
+
   // Starts the program on ALSA's default device, types `seconds` of keys,
   // then ".".
   void play(double seconds, SynthRun& run) {
     std::filesystem::remove(capture_);
+    std::unique_ptr<PipeRecording> monitor;
+    if (throughPulse) {
+      monitor = std::make_unique<PipeRecording>(
+          std::vector<std::string>{"parec", "--device", PulseServer::kMonitor, "--raw",
+                                   "--format=s16le", "--rate=44100", "--channels=2"},
+          pulse_->environment(), (folder_ / "parec.log").string());
+    }
     PseudoTerminal terminal;
-    SynthProcess synth(terminal, {"ALSA_CONFIG_PATH=" + (folder_ / "asound.conf").string()});
+    SynthProcess synth(terminal, programEnvironment());
     ASSERT_TRUE(synth.waitFor("Output Type\n")) << synth.output();
     synth.type("1");
     ASSERT_TRUE(synth.waitFor("Direct Sound Driver list\n")) << synth.output();
@@ -137,7 +164,10 @@ class Soak : public testing::Test {
     run.terminalRestored = describe(terminal.settings()) == describe(terminal.initial());
     run.reports = count(synth.output(), "Note [", afterHelp);
     run.autoNotes = count(synth.output(), "MIAM\n", afterHelp);
-    run.samples = readCapture(capture_);
+    run.lostSoundLines = count(synth.output(), "Sound lost", afterHelp);
+    const std::string& output = synth.output();
+    run.lastLines = output.substr(output.size() > 300 ? output.size() - 300 : 0);
+    run.samples = throughPulse ? monitor->samples() : readCapture(capture_);
     run.complete = true;
   }
 
@@ -153,7 +183,33 @@ class Soak : public testing::Test {
     std::printf("proof silence: %lld frames\n", static_cast<long long>(proofFrames_));
   }
 
+  // Through PulseAudio: heard, and nothing lost.
+  void checkThroughPulse(int index, const SynthRun& run) {
+    const int64_t frames = static_cast<int64_t>(run.samples.size() / 2);
+    const int64_t sounding = frames == 0 || !firstSoundingFrame(run.samples, 0)
+                                 ? 0
+                                 : frames - *firstSoundingFrame(run.samples, 0);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
+        << "wait status " << run.status;
+    EXPECT_TRUE(run.terminalRestored);
+    EXPECT_EQ(run.reports, static_cast<size_t>(run.keys + 1)) << "a status report for every key";
+    EXPECT_EQ(run.lostSoundLines, 0u) << run.lastLines;
+    EXPECT_GT(sounding, 0) << "the synth was heard";
+    std::printf(
+        "run %d: %.1f s, %lld keys, %zu reports, %zu auto-play notes, exit %s, terminal %s; "
+        "%lld frames recorded from the monitor, %zu lines of lost sound\n",
+        index, run.endedAfter, static_cast<long long>(run.keys), run.reports, run.autoNotes,
+        WIFEXITED(run.status) ? std::to_string(WEXITSTATUS(run.status)).c_str() : "abnormal",
+        run.terminalRestored ? "restored" : "CHANGED", static_cast<long long>(frames),
+        run.lostSoundLines);
+    std::fflush(stdout);
+  }
+
   void check(int index, const SynthRun& run) {
+    if (throughPulse) {
+      checkThroughPulse(index, run);
+      return;
+    }
     const int64_t frames = static_cast<int64_t>(run.samples.size() / 2);
     const int64_t blocks = (frames - proofFrames_) / kBlockFrames;
     const int64_t torn = (frames - proofFrames_) % kBlockFrames;
@@ -192,14 +248,41 @@ class Soak : public testing::Test {
 
   std::filesystem::path folder_;
   std::filesystem::path capture_;
+  std::unique_ptr<PulseServer> pulse_;
   int64_t proofFrames_ = 0;
   uint32_t seed_ = std::random_device{}();
   std::mt19937 random_{seed_};
 };
 
+// Spins on both cores, at the priority of any other program, while it lives.
+class BusyLoops {
+ public:
+  BusyLoops() {
+    for (auto& loop : loops_) {
+      loop = std::jthread([](std::stop_token stop) {
+        volatile uint64_t spins = 0;
+        while (!stop.stop_requested()) {
+          spins = spins + 1;
+        }
+      });
+    }
+  }
+
+ private:
+  std::jthread loops_[2];
+};
+
 TEST_F(Soak, KeysAtFiftyASecondAndARestartEveryRun) {
   std::printf("keys drawn from seed %u\n", seed_);
-  measureProofSilence();
+  std::unique_ptr<BusyLoops> busy;
+  if (throughPulse) {
+    pulse_ = std::make_unique<PulseServer>();
+    ASSERT_TRUE(pulse_->ready()) << pulse_->log();
+    busy = std::make_unique<BusyLoops>();
+    std::printf("through PulseAudio, both cores kept busy\n");
+  } else {
+    measureProofSilence();
+  }
   ASSERT_FALSE(HasFatalFailure());
   auto failures = [] {
     return testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
@@ -229,11 +312,16 @@ TEST_F(Soak, KeysAtFiftyASecondAndARestartEveryRun) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc > 1) {
-    soakSeconds = std::atof(argv[1]);
+  int first = 1;
+  if (argc > first && std::string(argv[first]) == "--pulse") {
+    throughPulse = true;
+    ++first;
   }
-  if (argc > 2) {
-    runSeconds = std::atof(argv[2]);
+  if (argc > first) {
+    soakSeconds = std::atof(argv[first]);
+  }
+  if (argc > first + 1) {
+    runSeconds = std::atof(argv[first + 1]);
   }
   return RUN_ALL_TESTS();
 }

@@ -16,9 +16,11 @@
 // it succeeds, the output, the driver and FSOUND_Init itself are refused
 // (FMOD_ERR_BUSY) until FSOUND_Close. A stream plays at the rate given to
 // FSOUND_Init and no other, one stream at a time, on channel 0. Its fill
-// function is called on the library's thread, one call at a time, a block
-// ahead of what is heard; a result of 0 ends the calls. A device that fails
-// while playing leaves the calls going on in time. FSOUND_Stream_Close
+// function is called on the library's thread, one call at a time, at real-time
+// priority where the system grants it: on a device that tells how much it
+// holds, as late as is safe (fsound_pacer.h), elsewhere a block ahead of what
+// is heard; a result of 0 ends the calls. A device that fails while playing
+// leaves the calls going on in time. FSOUND_Stream_Close
 // and FSOUND_Close may be called again: a closed or unknown stream is refused
 // with FMOD_ERR_INVALID_PARAM. FSOUND_Close also closes the streams left open.
 // A driver index outside the list is refused with FMOD_ERR_INVALID_PARAM

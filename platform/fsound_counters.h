@@ -2,5 +2,7 @@
 
 // The play thread's counts behind fsoundStats(); safe from any thread.
 void countFillCall();
-void countUnderflow();
-void countFailedWrite();
+// `reason`: the library's words for the loss, a text that lives as long as
+// the process.
+void countUnderflow(const char* reason);
+void countFailedWrite(const char* reason);

@@ -1,6 +1,7 @@
 #include "platform/fsound_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/fsound.h"
@@ -60,8 +61,13 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
   if (format == paFloat32) {
     floatFrames_.resize(kFloatStretchFrames * kChannels);
   }
-  // Before the first write the whole buffer is free.
+  // Before the first write the whole buffer is free. PortAudio counts as
+  // latency what the buffer holds less one period.
   bufferFrames_ = std::max<int64_t>(Pa_GetStreamWriteAvailable(stream_), 0);
+  const PaStreamInfo* stream = Pa_GetStreamInfo(stream_);
+  const int64_t latencyFrames =
+      stream == nullptr ? bufferFrames_ : std::llround(stream->outputLatency * rate);
+  periodFrames_ = std::max<int64_t>(bufferFrames_ - latencyFrames, 0);
   if (!playsSilence()) {
     close();
     return FMOD_ERR_INIT;
@@ -87,6 +93,8 @@ void OutputDevice::close() {
     stream_ = nullptr;
   }
   floatFrames_.clear();
+  bufferFrames_ = 0;
+  periodFrames_ = 0;
 }
 
 bool OutputDevice::start() {
@@ -105,14 +113,11 @@ WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount) {
   }
   const PaError error = floatFrames_.empty() ? Pa_WriteStream(stream_, frames, frameCount)
                                              : writeAsFloats(frames, frameCount);
-  switch (error) {
-    case paNoError:
-      return WriteResult::played;
-    case paOutputUnderflowed:
-      return WriteResult::underflowed;
-    default:
-      return WriteResult::failed;
+  if (error == paNoError) {
+    return WriteResult::played;
   }
+  failureText_ = Pa_GetErrorText(error);
+  return error == paOutputUnderflowed ? WriteResult::underflowed : WriteResult::failed;
 }
 
 PaError OutputDevice::writeAsFloats(const int16_t* frames, int64_t frameCount) {
@@ -140,4 +145,8 @@ int64_t OutputDevice::pendingFrames() const {
   }
   const int64_t available = Pa_GetStreamWriteAvailable(stream_);
   return available < 0 ? 0 : std::max<int64_t>(bufferFrames_ - available, 0);
+}
+
+bool OutputDevice::hasRoomFor(int64_t frames) const {
+  return stream_ == nullptr || Pa_GetStreamWriteAvailable(stream_) >= frames;
 }

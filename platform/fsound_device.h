@@ -33,9 +33,18 @@ class OutputDevice {
   void stop();
 
   WriteResult write(const int16_t* frames, int64_t frameCount);
+  // PortAudio's words for why the last write that did not play went wrong:
+  // a text that lives as long as the process. (PortAudio leaves the host's
+  // own words unset for a failed write.)
+  const char* failureText() const { return failureText_; }
   // Frames written that the device still holds, as far as it tells; 0 when
   // it does not.
   int64_t pendingFrames() const;
+  // Whether `frames` can be written without waiting for room.
+  bool hasRoomFor(int64_t frames) const;
+  // The step in which the device takes the frames it holds, in frames; 0 when
+  // it does not say.
+  int64_t periodFrames() const { return periodFrames_; }
 
  private:
   bool playsSilence();
@@ -43,6 +52,8 @@ class OutputDevice {
 
   PaStream* stream_ = nullptr;
   int64_t bufferFrames_ = 0;
+  int64_t periodFrames_ = 0;
+  const char* failureText_ = "";
   // Set for a device that takes 32-bit float frames: a stretch of the block,
   // converted.
   std::vector<float> floatFrames_;

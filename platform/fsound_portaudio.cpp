@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <pa_linux_alsa.h>
 #include <portaudio.h>
 
 // PortAudio's hook for its own diagnostics ("Expression ... failed" on every
@@ -10,6 +11,13 @@
 extern "C" void PaUtil_SetDebugPrintFunction(void (*print)(const char* text));
 
 namespace {
+
+// ALSA devices get their buffer in this many periods. The device takes frames
+// and tells what it holds a period at a time, and the play thread must fill a
+// block a period before the device would run dry: at 32 a period of the 0.4 s
+// buffer is 12.5 ms. PortAudio's own 4 would make it 100 ms, and a sound
+// server would take the frames in steps that large.
+constexpr int kAlsaPeriods = 32;
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -20,6 +28,7 @@ bool initialise() {
   jack_set_error_function(ignoreMessage);
   jack_set_info_function(ignoreMessage);
   PaUtil_SetDebugPrintFunction(ignoreMessage);
+  PaAlsa_SetNumPeriods(kAlsaPeriods);
   return Pa_Initialize() == paNoError;
 }
 

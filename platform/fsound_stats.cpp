@@ -9,20 +9,28 @@ namespace {
 std::atomic<uint64_t> fillCalls{0};
 std::atomic<uint64_t> underflows{0};
 std::atomic<uint64_t> failedWrites{0};
+std::atomic<const char*> lastLoss{""};
 
 }  // namespace
 
 void countFillCall() {
   fillCalls.fetch_add(1, std::memory_order_relaxed);
 }
-void countUnderflow() {
-  underflows.fetch_add(1, std::memory_order_relaxed);
+void countUnderflow(const char* reason) {
+  lastLoss.store(reason, std::memory_order_relaxed);
+  underflows.fetch_add(1, std::memory_order_release);
 }
-void countFailedWrite() {
-  failedWrites.fetch_add(1, std::memory_order_relaxed);
+void countFailedWrite(const char* reason) {
+  lastLoss.store(reason, std::memory_order_relaxed);
+  failedWrites.fetch_add(1, std::memory_order_release);
 }
 
 SoundStats fsoundStats() {
-  return {fillCalls.load(std::memory_order_relaxed), underflows.load(std::memory_order_relaxed),
-          failedWrites.load(std::memory_order_relaxed)};
+  // A count read here comes with the reason stored before it, or a later one.
+  SoundStats stats{};
+  stats.fillCalls = fillCalls.load(std::memory_order_relaxed);
+  stats.underflows = underflows.load(std::memory_order_acquire);
+  stats.failedWrites = failedWrites.load(std::memory_order_acquire);
+  stats.lastLoss = lastLoss.load(std::memory_order_relaxed);
+  return stats;
 }

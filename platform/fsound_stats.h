@@ -8,6 +8,9 @@ struct SoundStats {
   uint64_t fillCalls;     // calls of a stream's fill function
   uint64_t underflows;    // blocks before which the device had run out of frames
   uint64_t failedWrites;  // blocks the device refused
+  // The library's words for the last underflow or refused block ("" before
+  // any): a text that lives as long as the process.
+  const char* lastLoss;
 };
 
 SoundStats fsoundStats();

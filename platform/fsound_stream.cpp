@@ -1,21 +1,55 @@
 #include "platform/fsound_stream.h"
 
 #include <pthread.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <csignal>
 #include <system_error>
 
 #include "platform/fsound_counters.h"
+#include "platform/fsound_fill_margin.h"
 
 namespace {
 
 constexpr int kBytesPerFrame = 4;
+// The least the device must still hold when a fill sets out. A fresh program
+// knows no slow fill yet; on a busy machine its play thread, at real-time
+// priority, was still seen to wake up to 26 ms late, and a fill takes 2 to
+// 5 ms. Through PulseAudio each 10 ms here adds 10 ms to a key's way to the
+// ear.
+constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(30);
+// Real-time priority of the play thread where the system grants it: above
+// every ordinary thread, below the sound servers' own (PulseAudio takes 5,
+// JACK 10 by default), which must run for anything to be heard.
+constexpr int kPlayThreadPriority = 3;
 
-void count(WriteResult result) {
-  if (result == WriteResult::underflowed) {
-    countUnderflow();
-  } else if (result == WriteResult::failed) {
-    countFailedWrite();
+// The play thread takes no asynchronous signal: a signal handler never
+// interrupts a fill call, and the program's other threads receive them.
+void blockAsynchronousSignals() {
+  sigset_t asynchronous;
+  sigfillset(&asynchronous);
+  for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
+    sigdelset(&asynchronous, synchronous);
+  }
+  pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
+}
+
+// A fill then waits for no ordinary thread, however busy the machine. Without
+// the right to it the thread plays on at its normal priority.
+void askForRealTime() {
+  sched_param param{};
+  param.sched_priority = kPlayThreadPriority;
+  [[maybe_unused]] const int refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+void count(WriteResult result, bool ranDry, const OutputDevice& device) {
+  if (result == WriteResult::failed) {
+    countFailedWrite(device.failureText());
+  } else if (result == WriteResult::underflowed) {
+    countUnderflow(device.failureText());
+  } else if (ranDry) {
+    countUnderflow(Pa_GetErrorText(paOutputUnderflowed));
   }
 }
 
@@ -60,26 +94,36 @@ bool FSOUND_STREAM::sleepUntil(std::stop_token stop, SoundClock::time_point dead
 }
 
 void FSOUND_STREAM::run(std::stop_token stop) {
-  // The play thread takes no asynchronous signal: a signal handler never
-  // interrupts a fill call, and the program's other threads receive them.
-  sigset_t asynchronous;
-  sigfillset(&asynchronous);
-  for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
-    sigdelset(&asynchronous, synchronous);
-  }
-  pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
+  blockAsynchronousSignals();
+  askForRealTime();
   const int64_t framesPerBlock = length_ / kBytesPerFrame;
   BlockPacer pacer(framesPerBlock, rate_, SoundClock::now());
+  FillMargin margin(kMarginFloor, playingTime(device_->periodFrames(), rate_));
   int64_t framesWritten = 0;
   for (int64_t block = 0;; ++block) {
     const SoundClock::time_point now = SoundClock::now();
-    if (!sleepUntil(stop, pacer.fillTime(block, framesWritten, device_->pendingFrames(), now))) {
+    const SoundClock::time_point due =
+        pacer.fillTime(block, framesWritten, device_->pendingFrames(), margin.margin(), now);
+    if (!sleepUntil(stop, due)) {
       return;
     }
     countFillCall();
     const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
+    // A device that tells what it holds and holds nothing has played all it
+    // had: what it plays until this block arrives is a gap.
+    const int64_t held = device_->pendingFrames();
+    const bool ranDry = framesWritten > 0 && pacer.deviceTells() && held == 0;
+    const int64_t takenAhead =
+        pacer.deviceTells() ? pacer.framesDue(framesWritten, SoundClock::now()) - held : 0;
+    // A write into a full device waits for room, as at the start of a sound
+    // server's stream: that wait is no cost of the fill.
+    const bool hasRoom = device_->hasRoomFor(framesPerBlock);
     // A failed write leaves the block unheard; the stream goes on in time.
-    count(device_->write(block_.data(), framesPerBlock));
+    count(device_->write(block_.data(), framesPerBlock), ranDry, *device_);
+    if (hasRoom) {
+      margin.noteFill(SoundClock::now() - std::max(due, now),
+                      playingTime(std::max<int64_t>(takenAhead, 0), rate_));
+    }
     framesWritten += framesPerBlock;
     if (!goOn) {
       return;

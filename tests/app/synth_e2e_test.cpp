@@ -6,9 +6,12 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/alsa_config.h"
+#include "tests/support/private_folder.h"
 #include "tests/support/synth_process.h"
 
 namespace {
@@ -39,6 +42,18 @@ size_t count(const std::string& text, const std::string& part) {
     ++n;
   }
   return n;
+}
+
+// The number that stands between `before` and `after` in `text`; -1 when
+// there is no such line.
+int countInLine(const std::string& text, const std::string& before, const std::string& after) {
+  const size_t at = text.find(before);
+  if (at == std::string::npos) {
+    return -1;
+  }
+  size_t digits = 0;
+  const int value = std::stoi(text.substr(at + before.size()), &digits);
+  return text.compare(at + before.size() + digits, after.size(), after) == 0 ? value : -1;
 }
 
 // Starts the program and picks the silent output and its driver.
@@ -121,6 +136,47 @@ TEST(SynthTest, EscapeInTheDriverMenuEndsWithNothingMore) {
   synth.type("29\x1b");
   EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
   EXPECT_EQ(synth.output(), kOutputMenu + kNoSoundMenu);
+  expectRestored(terminal);
+}
+
+// A file device that writes into a pipe whose reader goes after the start:
+// every block after it is refused, and the user is told, once while playing
+// and once at the end.
+TEST(SynthTest, TellsWhenSoundIsLost) {
+  PrivateFolder folder("synth_e2e");
+  {
+    // The silence that proves the device at start takes about 80 kB.
+    std::ofstream config(folder / "asound.conf");
+    config << alsaFileDevice("!default", "|head -c 100000 >/dev/null");
+  }
+  PseudoTerminal terminal;
+  // Started with SIGPIPE ignored, the program sees a write into the pipe with
+  // no reader fail with EPIPE instead of ending by the signal.
+  SynthProcess synth(terminal, SynthLaunch{.environment = {"ALSA_CONFIG_PATH=" +
+                                                           (folder / "asound.conf").string()},
+                                           .ignoredSignals = {SIGPIPE}});
+
+  ASSERT_TRUE(synth.waitFor(kOutputMenu)) << synth.output();
+  synth.type("1");
+  ASSERT_TRUE(synth.waitFor("1 - default\n")) << synth.output();
+  synth.type("1");
+  ASSERT_TRUE(synth.waitFor(kHelp)) << synth.output();
+  ASSERT_TRUE(synth.waitFor("Sound lost: ")) << synth.output();
+  ASSERT_TRUE(synth.waitFor(", underflows 0)\n")) << synth.output();
+  // Three seconds of refused blocks: no second line within ten.
+  usleep(3000000);
+  synth.type(".");
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
+  const std::string& out = synth.output();
+  EXPECT_EQ(count(out, "Sound lost: "), 1u) << out;
+  // The line gives PortAudio's words for the failed write.
+  const int lostAtFirst =
+      countInLine(out, "\nSound lost: Unanticipated host error (blocks lost ", ", underflows 0)\n");
+  EXPECT_GE(lostAtFirst, 1) << out;
+  // Every block after the first refused: more than that line counted.
+  const std::string summary = "\nSound lost while playing: blocks lost ";
+  EXPECT_GT(countInLine(out, summary, ", underflows 0\n"), lostAtFirst) << out;
+  EXPECT_EQ(out.rfind(summary), out.rfind('\n', out.size() - 2)) << "the summary is the last line";
   expectRestored(terminal);
 }
 

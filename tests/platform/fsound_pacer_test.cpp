@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/fsound_fill_margin.h"
+
 namespace {
 
+using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
 constexpr int64_t kBlockFrames = 8192;
@@ -11,37 +16,246 @@ constexpr int kRate = 44100;
 // 8192 / 44100 s, cut to whole nanoseconds.
 constexpr nanoseconds kBlockTime{185'759'637};
 const SoundClock::time_point kStart{std::chrono::seconds(1000)};
+constexpr SoundClock::duration kMargin = milliseconds(20);
+constexpr nanoseconds kOneFrame{22'676};
+
+// On a device that tells nothing.
 
 TEST(BlockPacerTest, FillsTheFirstTwoBlocksAtOnceThenOneABlockApart) {
   BlockPacer pacer(kBlockFrames, kRate, kStart);
-  EXPECT_EQ(pacer.fillTime(0, 0, 0, kStart), kStart);
-  EXPECT_EQ(pacer.fillTime(1, kBlockFrames, 0, kStart), kStart);
-  EXPECT_EQ(pacer.fillTime(2, 2 * kBlockFrames, 0, kStart), kStart + kBlockTime);
-  EXPECT_EQ(pacer.fillTime(3, 3 * kBlockFrames, 0, kStart), kStart + 2 * kBlockTime);
+  EXPECT_EQ(pacer.fillTime(0, 0, 0, kMargin, kStart), kStart);
+  EXPECT_EQ(pacer.fillTime(1, kBlockFrames, 0, kMargin, kStart), kStart);
+  EXPECT_EQ(pacer.fillTime(2, 2 * kBlockFrames, 0, kMargin, kStart), kStart + kBlockTime);
+  EXPECT_EQ(pacer.fillTime(3, 3 * kBlockFrames, 0, kMargin, kStart), kStart + 2 * kBlockTime);
+  EXPECT_FALSE(pacer.deviceTells());
 }
 
 TEST(BlockPacerTest, KeepsToAbsoluteTimesWhateverTheCallsCost) {
   BlockPacer pacer(kBlockFrames, kRate, kStart);
   // Asked late, block 5 is still due when block 4 starts to be heard.
   const SoundClock::time_point late = kStart + 10 * kBlockTime;
-  EXPECT_EQ(pacer.fillTime(5, 5 * kBlockFrames, 0, late), kStart + nanoseconds(743'038'548));
+  EXPECT_EQ(pacer.fillTime(5, 5 * kBlockFrames, 0, kMargin, late),
+            kStart + nanoseconds(743'038'548));
 }
 
 TEST(BlockPacerTest, StaysExactOverLongRuns) {
   BlockPacer pacer(kBlockFrames, kRate, kStart);
   // 44100 blocks are 8192 s exactly.
-  EXPECT_EQ(pacer.fillTime(44101, 0, 0, kStart), kStart + std::chrono::seconds(8192));
+  EXPECT_EQ(pacer.fillTime(44101, 0, 0, kMargin, kStart), kStart + std::chrono::seconds(8192));
 }
 
-TEST(BlockPacerTest, FollowsADeviceThatTellsWhatItHolds) {
+// On a device that tells what it holds.
+
+TEST(BlockPacerTest, FillsABlockWhenTheDeviceHoldsOnlyTheMarginOfTheOneBefore) {
   BlockPacer pacer(kBlockFrames, kRate, kStart);
-  // 441 frames (10 ms) more than a block still to be heard: the device has
-  // heard up to 10 ms before block 1's start.
-  const SoundClock::time_point now = kStart + std::chrono::milliseconds(500);
-  const SoundClock::time_point due = pacer.fillTime(2, 2 * kBlockFrames, kBlockFrames + 441, now);
-  EXPECT_EQ(due, now + std::chrono::milliseconds(10));
-  // Once it tells nothing more, the clock goes on from there.
-  EXPECT_EQ(pacer.fillTime(3, 3 * kBlockFrames, 0, due), due + kBlockTime);
+  EXPECT_EQ(pacer.fillTime(0, 0, 0, kMargin, kStart), kStart);
+  // Block 0 written and not yet begun: block 1 is due the margin before
+  // block 0 has been heard to its end.
+  const SoundClock::time_point now = kStart + milliseconds(1);
+  EXPECT_EQ(pacer.fillTime(1, kBlockFrames, kBlockFrames, kMargin, now),
+            now + kBlockTime - kMargin);
+  EXPECT_TRUE(pacer.deviceTells());
+  // 441 frames (10 ms) more than the margin's 882 still to be heard: due in
+  // 10 ms.
+  const SoundClock::time_point later = kStart + milliseconds(500);
+  EXPECT_EQ(pacer.fillTime(2, 2 * kBlockFrames, 882 + 441, kMargin, later),
+            later + milliseconds(10));
+}
+
+TEST(BlockPacerTest, KeepsToTheDevicesPositionWhenItStopsTelling) {
+  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  const SoundClock::time_point now = kStart + milliseconds(500);
+  const SoundClock::time_point due = pacer.fillTime(2, 2 * kBlockFrames, 882 + 441, kMargin, now);
+  // A device that has run dry holds nothing: the fill times go on from the
+  // position it last told, a block apart, late or not.
+  EXPECT_EQ(pacer.fillTime(3, 3 * kBlockFrames, 0, kMargin, due + milliseconds(300)),
+            due + kBlockTime);
+}
+
+TEST(BlockPacerTest, AReadingThatIsBehindDoesNotDelayTheFill) {
+  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  const SoundClock::time_point now = kStart + milliseconds(500);
+  const SoundClock::time_point due = pacer.fillTime(2, 2 * kBlockFrames, 4410, kMargin, now);
+  // 100 ms (4410 frames) later the device holds 8192 of the 24576 frames
+  // written, but tells 1000 more: its news of what it took is late.
+  EXPECT_EQ(pacer.fillTime(3, 3 * kBlockFrames, 8192 + 1000, kMargin, now + milliseconds(100)),
+            due + kBlockTime);
+}
+
+TEST(BlockPacerTest, ADeviceThatHasPlayedNothingYetStartsTheReadingsAfresh) {
+  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  // Block 0 written at once, and still all held 150 ms later: the device
+  // has not started, so that reading says nothing of when it will.
+  pacer.fillTime(1, kBlockFrames, kBlockFrames, kMargin, kStart);
+  const SoundClock::time_point now = kStart + milliseconds(150);
+  EXPECT_EQ(pacer.fillTime(1, kBlockFrames, kBlockFrames, kMargin, now),
+            now + kBlockTime - kMargin);
+}
+
+TEST(BlockPacerTest, FollowsTheDevicesClockOverTheLastEightReadings) {
+  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  // A device whose clock runs 1% slow: every reading puts frame 0 later.
+  SoundClock::time_point now = kStart;
+  SoundClock::time_point due;
+  for (int64_t block = 1; block <= 9; ++block) {
+    now += kBlockTime;
+    const int64_t played = (block * kBlockFrames - 4410) * 99 / 100;
+    due = pacer.fillTime(block + 1, block * kBlockFrames, block * kBlockFrames - played, kMargin,
+                         now);
+  }
+  // The earliest of readings 2 to 9 is reading 2's.
+  const SoundClock::time_point second =
+      kStart + 2 * kBlockTime - playingTime((2 * kBlockFrames - 4410) * 99 / 100, kRate);
+  EXPECT_EQ(due, second + playingTime(10 * kBlockFrames, kRate) - kMargin);
+}
+
+TEST(BlockPacerTest, AWiderMarginFillsEarlierByAsMuch) {
+  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  const SoundClock::time_point now = kStart + milliseconds(500);
+  const SoundClock::time_point narrow = pacer.fillTime(2, 2 * kBlockFrames, 4410, kMargin, now);
+  const SoundClock::time_point wide =
+      pacer.fillTime(2, 2 * kBlockFrames, 4410, kMargin + milliseconds(35), now);
+  EXPECT_EQ(narrow - wide, milliseconds(35));
+}
+
+TEST(FillMarginTest, StartsAtTheFloorOrTheDevicesPeriod) {
+  EXPECT_EQ(FillMargin(milliseconds(20), milliseconds(12)).margin(), milliseconds(20));
+  EXPECT_EQ(FillMargin(milliseconds(20), milliseconds(25)).margin(), milliseconds(25));
+}
+
+TEST(FillMarginTest, CoversTheSlowestRecentFillTwiceOverPlusThePeriod) {
+  FillMargin margin(milliseconds(20), milliseconds(12));
+  margin.noteFill(milliseconds(3), {});
+  EXPECT_EQ(margin.margin(), milliseconds(20));  // 2 x 3 + 12 is below the floor
+  margin.noteFill(milliseconds(9), {});
+  EXPECT_EQ(margin.margin(), milliseconds(30));
+  margin.noteFill(milliseconds(4), {});
+  EXPECT_EQ(margin.margin(), milliseconds(30));  // the slow fill is remembered
+}
+
+TEST(FillMarginTest, ADeviceThatTakesFramesAheadInLargerStepsThanItsPeriodWidensIt) {
+  FillMargin margin(milliseconds(20), milliseconds(12));
+  margin.noteFill(milliseconds(3), milliseconds(25));
+  EXPECT_EQ(margin.margin(), milliseconds(31));
+  for (size_t i = 1; i < FillMargin::kRecentFills; ++i) {
+    margin.noteFill(milliseconds(3), milliseconds(5));
+  }
+  EXPECT_EQ(margin.margin(), milliseconds(31));
+  margin.noteFill(milliseconds(3), milliseconds(5));
+  EXPECT_EQ(margin.margin(), milliseconds(20));
+}
+
+TEST(FillMarginTest, ForgetsASlowFillAfterThirtyTwoOthers) {
+  FillMargin margin(milliseconds(20), milliseconds(12));
+  margin.noteFill(milliseconds(50), {});
+  for (size_t i = 1; i < FillMargin::kRecentFills; ++i) {
+    margin.noteFill(milliseconds(2), {});
+  }
+  EXPECT_EQ(margin.margin(), milliseconds(112));
+  margin.noteFill(milliseconds(2), {});
+  EXPECT_EQ(margin.margin(), milliseconds(20));
+}
+
+// The play thread's loop on a simulated device that plays in real time from
+// the first write and tells what it holds: each fill takes its time, the
+// device is read before each sleep and before each write.
+class PlayLoop {
+ public:
+  explicit PlayLoop(SoundClock::duration devicePeriod)
+      : pacer_(kBlockFrames, kRate, kStart), margin_(milliseconds(20), devicePeriod) {}
+
+  // Fills the next block, which takes `fillTakes`; returns when it was due.
+  SoundClock::time_point fill(SoundClock::duration fillTakes) {
+    const SoundClock::time_point due =
+        pacer_.fillTime(block_, written_, held(now_), margin_.margin(), now_);
+    const SoundClock::time_point began = std::max(due, now_);
+    now_ = began + fillTakes;
+    ranDry_ += written_ > 0 && held(now_) == 0 ? 1 : 0;
+    const int64_t takenAhead = pacer_.framesDue(written_, now_) - held(now_);
+    if (written_ == 0) {
+      playingFrom_ = now_;
+    } else if (held(now_) == 0) {
+      // The device played silence until this block came.
+      playingFrom_ = now_ - playingTime(written_, kRate);
+    }
+    written_ += kBlockFrames;
+    margin_.noteFill(now_ - began, playingTime(std::max<int64_t>(takenAhead, 0), kRate));
+    ++block_;
+    return due;
+  }
+
+  // Frames the device holds at `t`.
+  int64_t held(SoundClock::time_point t) const {
+    if (written_ == 0) {
+      return 0;
+    }
+    const auto played = std::chrono::duration_cast<nanoseconds>(t - playingFrom_).count();
+    return std::max<int64_t>(written_ - played * kRate / 1'000'000'000, 0);
+  }
+
+  SoundClock::time_point now() const { return now_; }
+  SoundClock::duration margin() const { return margin_.margin(); }
+  int ranDry() const { return ranDry_; }
+
+ private:
+  BlockPacer pacer_;
+  FillMargin margin_;
+  SoundClock::time_point now_ = kStart;
+  SoundClock::time_point playingFrom_ = kStart;
+  int64_t written_ = 0;
+  int64_t block_ = 0;
+  int ranDry_ = 0;
+};
+
+TEST(PlayLoopTest, QuickFillsComeTheMarginBeforeTheDeviceRunsDry) {
+  PlayLoop loop(milliseconds(12));
+  for (int block = 0; block < 20; ++block) {
+    loop.fill(milliseconds(3));
+    // Right after each fill the device holds the block and about the margin.
+    EXPECT_NEAR(static_cast<double>(loop.held(loop.now())),
+                block == 0 ? kBlockFrames : kBlockFrames + (0.020 - 0.003) * kRate, 2.0)
+        << "block " << block;
+  }
+  EXPECT_EQ(loop.ranDry(), 0);
+}
+
+TEST(PlayLoopTest, AFillLongerThanTheMarginLeavesAGapOnceThenTheMarginCoversIt) {
+  PlayLoop loop(milliseconds(12));
+  for (int block = 0; block < 5; ++block) {
+    loop.fill(milliseconds(3));
+  }
+  const SoundClock::duration before = loop.margin();
+  loop.fill(milliseconds(45));  // the margin was 20 ms
+  EXPECT_EQ(loop.ranDry(), 1);
+  EXPECT_EQ(loop.margin(), 2 * milliseconds(45) + milliseconds(12));
+  EXPECT_GT(loop.margin(), before);
+  // Every later fill as slow is covered: it starts at least the wider margin
+  // before the device would run dry. The readings from before the gap put the
+  // device's start earlier than it now is, so for a few blocks the fills come
+  // earlier still; then exactly the margin before.
+  const double marginLeft = kBlockFrames + (0.102 - 0.045) * kRate;
+  for (int block = 0; block < 12; ++block) {
+    loop.fill(milliseconds(45));
+    EXPECT_GE(static_cast<double>(loop.held(loop.now())), marginLeft - 2.0) << "block " << block;
+  }
+  EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), marginLeft, 2.0);
+  EXPECT_EQ(loop.ranDry(), 1);
+}
+
+TEST(PlayLoopTest, DueTimesStayABlockApartWhateverTheFillsTake) {
+  PlayLoop loop(milliseconds(12));
+  loop.fill(milliseconds(3));
+  loop.fill(milliseconds(3));
+  SoundClock::time_point last = loop.fill(milliseconds(3));
+  for (const int takes : {2, 7, 1, 5, 3, 6, 2}) {
+    const SoundClock::time_point due = loop.fill(milliseconds(takes));
+    // The margin only grows here (to 2 x 7 + 12 = 26 ms): a due time moves
+    // earlier by as much as it grew, and never later, give or take the frame
+    // the device tells its position in.
+    EXPECT_LE(due - last, kBlockTime + kOneFrame);
+    EXPECT_GE(due - last, kBlockTime - milliseconds(6) - kOneFrame);
+    last = due;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 
-extern char** environ;
+#include "tests/support/environment.h"
 
 namespace {
 
@@ -22,30 +22,6 @@ using Clock = std::chrono::steady_clock;
 int msSince(Clock::time_point start) {
   return static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
-}
-
-// The test's environment with `changes` applied: later entries override
-// earlier ones of the same name, and a bare NAME removes the variable.
-std::vector<std::string> environmentWith(const std::vector<std::string>& changes) {
-  std::vector<std::string> entries = {"SDL_VIDEODRIVER=dummy", "TERM=dumb"};
-  for (char** e = environ; *e != nullptr; ++e) {
-    entries.emplace_back(*e);
-  }
-  entries.insert(entries.end(), changes.begin(), changes.end());
-  std::vector<std::string> seen;
-  std::vector<std::string> kept;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    const std::string name = it->substr(0, it->find('='));
-    bool again = false;
-    for (const std::string& earlier : seen) {
-      again = again || earlier == name;
-    }
-    seen.push_back(name);
-    if (!again && it->find('=') != std::string::npos) {
-      kept.push_back(*it);
-    }
-  }
-  return kept;
 }
 
 void closeAllBut(int keep) {
@@ -129,7 +105,8 @@ std::string synthProgram() {
 }
 
 SynthProcess::SynthProcess(PseudoTerminal& terminal, SynthLaunch launch) : terminal_(terminal) {
-  std::vector<std::string> environment = environmentWith(launch.environment);
+  std::vector<std::string> environment =
+      mergedEnvironment({"SDL_VIDEODRIVER=dummy", "TERM=dumb"}, launch.environment);
   std::vector<char*> envp;
   for (std::string& entry : environment) {
     envp.push_back(entry.data());

@@ -1,0 +1,52 @@
+#include "app/lost_sound.h"
+
+#include <cstdio>
+
+namespace {
+
+uint64_t lossesOf(const SoundStats& stats) {
+  return stats.failedWrites + stats.underflows;
+}
+
+std::string counts(const SoundStats& stats) {
+  return "blocks lost " + std::to_string(stats.failedWrites) + ", underflows " +
+         std::to_string(stats.underflows);
+}
+
+}  // namespace
+
+std::optional<std::string> LostSoundReport::update(const SoundStats& stats, Clock::time_point now) {
+  if (lossesOf(stats) == reportedLosses_ || (lastLine_ && now - *lastLine_ < kQuietTime)) {
+    return std::nullopt;
+  }
+  reportedLosses_ = lossesOf(stats);
+  lastLine_ = now;
+  return "Sound lost: " + std::string(stats.lastLoss) + " (" + counts(stats) + ")\n";
+}
+
+std::optional<std::string> LostSoundReport::summary(const SoundStats& stats) {
+  if (lossesOf(stats) == 0) {
+    return std::nullopt;
+  }
+  return "Sound lost while playing: " + counts(stats) + "\n";
+}
+
+namespace {
+
+LostSoundReport report;
+
+void print(const std::optional<std::string>& line) {
+  if (line) {
+    std::printf("%s", line->c_str());
+  }
+}
+
+}  // namespace
+
+void reportLostSound() {
+  print(report.update(fsoundStats(), LostSoundReport::Clock::now()));
+}
+
+void reportLostSoundSummary() {
+  print(LostSoundReport::summary(fsoundStats()));
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/fsound_stats.h"
+
+// Tells the user when sound is lost (blocks the device refused, or underflows
+// of a device that ran out of frames): one line the first time, with the
+// sound library's words for it, then at most one line every 10 s while it
+// goes on, and a summary when the program ends.
+class LostSoundReport {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // The line to print for the counts as they are at `now`, if one is due.
+  std::optional<std::string> update(const SoundStats& stats, Clock::time_point now);
+  // The line to print at the end, if any sound was lost.
+  static std::optional<std::string> summary(const SoundStats& stats);
+
+ private:
+  static constexpr auto kQuietTime = std::chrono::seconds(10);
+
+  uint64_t reportedLosses_ = 0;
+  std::optional<Clock::time_point> lastLine_;
+};
+
+// The program's report: prints on the console what is due. Main thread only.
+void reportLostSound();
+void reportLostSoundSummary();

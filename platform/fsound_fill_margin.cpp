@@ -1,0 +1,16 @@
+#include "platform/fsound_fill_margin.h"
+
+#include <algorithm>
+
+FillMargin::FillMargin(SoundClock::duration floor, SoundClock::duration devicePeriod)
+    : floor_(floor), devicePeriod_(devicePeriod), margin_(std::max(floor, devicePeriod)) {}
+
+void FillMargin::noteFill(SoundClock::duration took, SoundClock::duration takenAhead) {
+  took_[next_] = std::max(took, SoundClock::duration::zero());
+  takenAhead_[next_] = std::max(takenAhead, SoundClock::duration::zero());
+  next_ = (next_ + 1) % kRecentFills;
+  const SoundClock::duration slowest = *std::max_element(took_.begin(), took_.end());
+  const SoundClock::duration step =
+      std::max(devicePeriod_, *std::max_element(takenAhead_.begin(), takenAhead_.end()));
+  margin_ = std::max(floor_, kSafetyFactor * slowest + step);
+}

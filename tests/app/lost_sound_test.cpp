@@ -1,0 +1,53 @@
+#include "app/lost_sound.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using std::chrono::seconds;
+
+const LostSoundReport::Clock::time_point kStart{std::chrono::hours(1)};
+
+SoundStats lost(uint64_t failedWrites, uint64_t underflows, const char* reason) {
+  return {100, underflows, failedWrites, reason};
+}
+
+TEST(LostSoundReportTest, SaysNothingWhileNothingIsLost) {
+  LostSoundReport report;
+  EXPECT_EQ(report.update(lost(0, 0, ""), kStart), std::nullopt);
+  EXPECT_EQ(report.update(lost(0, 0, ""), kStart + seconds(30)), std::nullopt);
+  EXPECT_EQ(LostSoundReport::summary(lost(0, 0, "")), std::nullopt);
+}
+
+TEST(LostSoundReportTest, TellsTheFirstLossAtOnceWithTheLibrarysWords) {
+  LostSoundReport report;
+  EXPECT_EQ(report.update(lost(1, 0, "File too large"), kStart),
+            "Sound lost: File too large (blocks lost 1, underflows 0)\n");
+  LostSoundReport other;
+  EXPECT_EQ(other.update(lost(0, 2, "Output underflowed"), kStart),
+            "Sound lost: Output underflowed (blocks lost 0, underflows 2)\n");
+}
+
+TEST(LostSoundReportTest, TellsAtMostOnceInTenSecondsWhileItGoesOn) {
+  LostSoundReport report;
+  ASSERT_TRUE(report.update(lost(1, 0, "File too large"), kStart));
+  EXPECT_EQ(report.update(lost(2, 0, "File too large"), kStart + seconds(1)), std::nullopt);
+  EXPECT_EQ(report.update(lost(5, 0, "File too large"), kStart + seconds(9)), std::nullopt);
+  // Ten seconds on, the losses since are told with the totals.
+  EXPECT_EQ(report.update(lost(6, 1, "Output underflowed"), kStart + seconds(10)),
+            "Sound lost: Output underflowed (blocks lost 6, underflows 1)\n");
+  // Once it stops, nothing more.
+  EXPECT_EQ(report.update(lost(6, 1, "Output underflowed"), kStart + seconds(25)), std::nullopt);
+  // A new loss long after is told at once.
+  EXPECT_EQ(report.update(lost(7, 1, "File too large"), kStart + seconds(60)),
+            "Sound lost: File too large (blocks lost 7, underflows 1)\n");
+}
+
+TEST(LostSoundReportTest, SumsUpAtTheEndWhenAnyWasLost) {
+  EXPECT_EQ(LostSoundReport::summary(lost(3, 0, "File too large")),
+            "Sound lost while playing: blocks lost 3, underflows 0\n");
+  EXPECT_EQ(LostSoundReport::summary(lost(0, 1, "Output underflowed")),
+            "Sound lost while playing: blocks lost 0, underflows 1\n");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "tests/support/jack_server.h"
+
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+// A server starts in well under a second; a loaded machine takes longer.
+constexpr const char* kStartPatienceSeconds = "30";
+
+std::string uniqueName() {
+  static std::atomic<int> made{0};
+  return "synth_test_" + std::to_string(getpid()) + "_" + std::to_string(made++);
+}
+
+}  // namespace
+
+JackServer::JackServer() : name_(uniqueName()) {
+  const std::filesystem::path home = folder_ / "home";
+  std::filesystem::create_directories(home);
+  environment_ = {"JACK_DEFAULT_SERVER=" + name_, "JACK_NO_START_SERVER=1",
+                  "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + home.string()};
+  server_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"jackd", "--name", name_, "-d", "dummy", "--rate", "44100",
+                               "--period", "1024", "--capture", "0", "--playback", "2"},
+      environment_, (folder_ / "jackd.log").string());
+  ready_ = run({"jack_wait", "--server", name_, "--wait", "--timeout", kStartPatienceSeconds},
+               "jack_wait.log");
+}
+
+JackServer::~JackServer() {
+  server_.reset();
+}
+
+bool JackServer::run(const std::vector<std::string>& command, const std::string& logName) const {
+  ChildProcess tool(command, environment_, (folder_ / logName).string());
+  return tool.waitForExit() == 0;
+}
+
+std::string JackServer::log() const {
+  return folder_.read("jackd.log");
+}

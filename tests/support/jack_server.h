@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/private_folder.h"
+
+// A JACK server of the test's own under a name no other has, on the dummy
+// backend (no sound card: it plays in real time into nothing) with two
+// playback ports at 44100 Hz. Its clients find it by that name and start no
+// server of their own. Ended when it goes.
+class JackServer {
+ public:
+  JackServer();
+  ~JackServer();
+  JackServer(const JackServer&) = delete;
+  JackServer& operator=(const JackServer&) = delete;
+
+  // Whether it takes clients; when not, log() tells why.
+  bool ready() const { return ready_; }
+  std::string log() const;
+
+  const std::string& name() const { return name_; }
+  // What a client needs in its environment to reach this server and no other.
+  const std::vector<std::string>& environment() const { return environment_; }
+  const PrivateFolder& folder() const { return folder_; }
+
+  // Runs a JACK tool (jack_lsp, jack_rec...) against this server to its end;
+  // whether it ended with exit code 0.
+  bool run(const std::vector<std::string>& command, const std::string& logName) const;
+
+ private:
+  PrivateFolder folder_{"synth_jack"};
+  std::string name_;
+  std::vector<std::string> environment_;
+  std::unique_ptr<ChildProcess> server_;
+  bool ready_ = false;
+};
