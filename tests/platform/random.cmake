@@ -1,3 +1,5 @@
-add_executable(random_test ${CMAKE_CURRENT_SOURCE_DIR}/random_test.cpp)
-target_link_libraries(random_test platform_random GTest::gtest_main Threads::Threads)
-gtest_discover_tests(random_test PROPERTIES LABELS "threads")
+add_executable(random_test
+  random_test.cpp
+)
+target_link_libraries(random_test PRIVATE platform_random GTest::gtest_main Threads::Threads)
+add_gtests(random_test LABEL threads)
