@@ -11,7 +11,7 @@ add_executable(fsound_nosound_test
   fsound_nosound_test.cpp
 )
 target_link_libraries(fsound_nosound_test PRIVATE fsound GTest::gtest_main)
-add_gtests(fsound_nosound_test LABEL threads)
+add_gtests(fsound_nosound_test LABEL realtime)
 
 add_library(fsound_alsa_sandbox STATIC
   fsound_alsa_sandbox.cpp
@@ -22,7 +22,7 @@ add_executable(fsound_alsa_test
   fsound_alsa_test.cpp
 )
 target_link_libraries(fsound_alsa_test PRIVATE fsound_alsa_sandbox GTest::gtest_main)
-add_gtests(fsound_alsa_test LABEL threads)
+add_gtests(fsound_alsa_test LABEL realtime)
 
 add_executable(fsound_threads_test
   fsound_threads_test.cpp
