@@ -1,5 +1,1 @@
-add_executable(random_test
-  random_test.cpp
-)
-target_link_libraries(random_test PRIVATE platform_random GTest::gtest_main Threads::Threads)
-add_gtests(random_test LABEL threads)
+add_gtest(random_test LIBRARIES platform_random Threads::Threads LABEL threads)
