@@ -8,6 +8,7 @@
 
 #include "platform/fsound.h"
 #include "platform/fsound_stats.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -179,11 +180,14 @@ TEST_F(FsoundNoSoundTest, PlaysInRealTimeAndCountsWhatHappened) {
   FSOUND_STREAM* stream = createStream();
   const SoundStats before = fsoundStats();
   ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
-  // Two blocks at once, then one every 185.8 ms: about 8 by 1.2 s.
+  // Two blocks at once, then one every 185.8 ms: about 8 by 1.2 s, never
+  // more than 10. A busy machine may hold the play thread back, so from below
+  // only the first paced call is required, however late; the pacer's own
+  // tests prove the pace on a clock of their own.
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  EXPECT_TRUE(waitUntil([] { return fillCalls >= 3; })) << "the stream stalled";
   EXPECT_TRUE(FSOUND_Stream_Close(stream));
   const SoundStats after = fsoundStats();
-  EXPECT_GE(fillCalls, 5);
   EXPECT_LE(fillCalls, 10);
   EXPECT_EQ(after.fillCalls - before.fillCalls, static_cast<uint64_t>(fillCalls.load()));
   EXPECT_EQ(after.underflows, before.underflows);
