@@ -16,4 +16,13 @@ void FillMargin::noteFill(SoundClock::duration took, SoundClock::duration takenA
   // machine delays, which does not grow with the fill. Doubled, one wake-up
   // 67 ms late held every key 150 ms late for six seconds on a quiet machine.
   margin_ = std::max(floor_, slowest + step);
+  fillsSinceDry_ = std::min(fillsSinceDry_ + 1, kFillsAfterRunningDry);
+  if (fillsSinceDry_ < kFillsAfterRunningDry) {
+    margin_ = std::max(margin_, dryMargin_);
+  }
+}
+
+void FillMargin::noteRanDry() {
+  dryMargin_ = margin_;
+  fillsSinceDry_ = 0;
 }

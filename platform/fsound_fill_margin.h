@@ -11,7 +11,9 @@
 // device, so a late wake-up counts too), plus the step in which the device
 // takes frames: its period, or the most it has lately been seen to take ahead
 // of its playing position, whichever is more (a sound server takes what it
-// will mix a stretch ahead). Never less than the floor.
+// will mix a stretch ahead). Never less than the floor, nor, for a minute
+// after the device ran dry, than the margin learned from the fill that ran it
+// dry: a machine that stalled that long once is likely to again.
 class FillMargin {
  public:
   FillMargin(SoundClock::duration floor, SoundClock::duration devicePeriod);
@@ -20,6 +22,8 @@ class FillMargin {
   // the device had taken frames just before the block was written. Every
   // fill is noted, so that a slow one is forgotten after as many others.
   void noteFill(SoundClock::duration took, SoundClock::duration takenAhead);
+  // The device ran dry before the last fill noted reached it.
+  void noteRanDry();
   SoundClock::duration margin() const { return margin_; }
 
   // About three seconds of fills: a slow one is remembered that long. On a
@@ -28,6 +32,11 @@ class FillMargin {
   // apart; while a slow fill is remembered every key is heard later by as
   // much, so the memory is about as long as the longest such gap.
   static constexpr size_t kRecentFills = 16;
+  // About a minute of fills. Two busy loops on this project's two cores gave
+  // stalls every few seconds, and each underflow through a sound server costs
+  // more than the wait it saves; on a machine to itself the device ran dry
+  // about once a minute or less.
+  static constexpr size_t kFillsAfterRunningDry = 320;
 
  private:
   SoundClock::duration floor_;
@@ -36,4 +45,6 @@ class FillMargin {
   std::array<SoundClock::duration, kRecentFills> takenAhead_{};
   size_t next_ = 0;
   SoundClock::duration margin_;
+  SoundClock::duration dryMargin_{};
+  size_t fillsSinceDry_ = kFillsAfterRunningDry;
 };

@@ -111,11 +111,12 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     // A failed write leaves the block unheard; the stream goes on in time.
     const WriteResult result = device_->write(block_.data(), framesPerBlock);
     count(result, ranDry, *device_);
-    if (ranDry || result == WriteResult::underflowed) {
-      pacer.deviceRanDry();
-    }
     margin.noteFill((hasRoom ? SoundClock::now() : filled) - std::max(due, now),
                     playingTime(std::max<int64_t>(takenAhead, 0), rate_));
+    if (ranDry || result == WriteResult::underflowed) {
+      pacer.deviceRanDry();
+      margin.noteRanDry();
+    }
     framesWritten += framesPerBlock;
     if (!goOn) {
       return;

@@ -156,10 +156,34 @@ TEST(FillMarginTest, ForgetsASlowFillAfterAsManyOthersAsItRemembers) {
   EXPECT_EQ(margin.margin(), milliseconds(20));
 }
 
+TEST(FillMarginTest, AfterRunningDryKeepsTheMarginThatCoveredItForAMinuteOfFills) {
+  FillMargin margin(milliseconds(20), milliseconds(12));
+  margin.noteFill(milliseconds(45), {});
+  margin.noteRanDry();
+  for (size_t i = 1; i < FillMargin::kFillsAfterRunningDry; ++i) {
+    margin.noteFill(milliseconds(3), {});
+    ASSERT_EQ(margin.margin(), milliseconds(57)) << "fill " << i;
+  }
+  margin.noteFill(milliseconds(3), {});
+  EXPECT_EQ(margin.margin(), milliseconds(20));
+}
+
+TEST(FillMarginTest, RunningDryAgainKeepsTheWiderOfTheTwo) {
+  FillMargin margin(milliseconds(20), milliseconds(12));
+  margin.noteFill(milliseconds(45), {});
+  margin.noteRanDry();
+  for (size_t i = 0; i < FillMargin::kRecentFills; ++i) {
+    margin.noteFill(milliseconds(3), {});
+  }
+  margin.noteFill(milliseconds(25), {});  // a shorter stall that still ran it dry
+  margin.noteRanDry();
+  EXPECT_EQ(margin.margin(), milliseconds(57));
+}
+
 // The play thread's loop on a simulated device that plays in real time from
 // the first write and tells what it holds: each fill takes its time, the
 // device is read before each sleep and before each write, and a device that
-// ran dry starts the pacer's readings afresh.
+// ran dry starts the pacer's readings afresh and holds the margin wider.
 class PlayLoop {
  public:
   explicit PlayLoop(SoundClock::duration devicePeriod)
@@ -183,6 +207,9 @@ class PlayLoop {
     }
     written_ += kBlockFrames;
     margin_.noteFill(now_ - began, playingTime(std::max<int64_t>(takenAhead, 0), kRate));
+    if (ranDry) {
+      margin_.noteRanDry();
+    }
     ++block_;
     return due;
   }
@@ -243,15 +270,27 @@ TEST(PlayLoopTest, AFillLongerThanTheMarginLeavesAGapOnceThenTheMarginCoversIt) 
   EXPECT_EQ(loop.ranDry(), 1);
 }
 
-TEST(PlayLoopTest, OneSlowFillWidensTheMarginOnlyForAsManyFillsAsAreRemembered) {
+// One slow fill among fills of 3 ms: the margin it widens to, for how many
+// fills after it, and whether the device ran dry.
+struct SlowFill {
+  int takesMs;
+  int widensToMs;
+  size_t forFills;
+  int ranDry;
+};
+
+class PlayLoopSlowFillTest : public testing::TestWithParam<SlowFill> {};
+
+TEST_P(PlayLoopSlowFillTest, WidensTheMarginForAWhileThenFillsAtTheFloorAgain) {
+  const SlowFill slow = GetParam();
   PlayLoop loop(milliseconds(12));
   for (int block = 0; block < 5; ++block) {
     loop.fill(milliseconds(3));
   }
-  loop.fill(milliseconds(70));  // a wake-up the machine held back
-  for (size_t block = 1; block < FillMargin::kRecentFills; ++block) {
+  loop.fill(milliseconds(slow.takesMs));
+  for (size_t block = 1; block < slow.forFills; ++block) {
     loop.fill(milliseconds(3));
-    EXPECT_EQ(loop.margin(), milliseconds(82)) << "block " << block;
+    ASSERT_EQ(loop.margin(), milliseconds(slow.widensToMs)) << "block " << block;
   }
   loop.fill(milliseconds(3));
   EXPECT_EQ(loop.margin(), milliseconds(20));
@@ -259,8 +298,17 @@ TEST(PlayLoopTest, OneSlowFillWidensTheMarginOnlyForAsManyFillsAsAreRemembered) 
   loop.fill(milliseconds(3));
   EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), kBlockFrames + (0.020 - 0.003) * kRate,
               2.0);
-  EXPECT_EQ(loop.ranDry(), 1);
+  EXPECT_EQ(loop.ranDry(), slow.ranDry);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SlowFills, PlayLoopSlowFillTest,
+    testing::Values(
+        // Within the margin: remembered as long as the recent fills are.
+        SlowFill{15, 27, FillMargin::kRecentFills, 0},
+        // A wake-up the machine held back past the margin: the device ran dry,
+        // and the margin that covers it is kept for a minute of fills.
+        SlowFill{70, 82, FillMargin::kFillsAfterRunningDry, 1}));
 
 TEST(PlayLoopTest, DueTimesStayABlockApartWhateverTheFillsTake) {
   PlayLoop loop(milliseconds(12));
