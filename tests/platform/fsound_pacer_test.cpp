@@ -301,14 +301,13 @@ TEST_P(PlayLoopSlowFillTest, WidensTheMarginForAWhileThenFillsAtTheFloorAgain) {
   EXPECT_EQ(loop.ranDry(), slow.ranDry);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    SlowFills, PlayLoopSlowFillTest,
-    testing::Values(
-        // Within the margin: remembered as long as the recent fills are.
-        SlowFill{15, 27, FillMargin::kRecentFills, 0},
-        // A wake-up the machine held back past the margin: the device ran dry,
-        // and the margin that covers it is kept for a minute of fills.
-        SlowFill{70, 82, FillMargin::kFillsAfterRunningDry, 1}));
+INSTANTIATE_TEST_SUITE_P(SlowFills, PlayLoopSlowFillTest,
+                         testing::Values(
+                             // Within the margin: remembered as long as the recent fills are.
+                             SlowFill{15, 27, FillMargin::kRecentFills, 0},
+                             // A wake-up the machine held back past the margin: the device ran dry,
+                             // and the margin that covers it is kept for a minute of fills.
+                             SlowFill{70, 82, FillMargin::kFillsAfterRunningDry, 1}));
 
 TEST(PlayLoopTest, DueTimesStayABlockApartWhateverTheFillsTake) {
   PlayLoop loop(milliseconds(12));
