@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/fsound.h"
+#include "platform/real_time_priority.h"
 
 namespace {
 
@@ -52,8 +53,11 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
   const PaStreamParameters parameters{device, kChannels, format,
                                       std::max(info->defaultHighOutputLatency, kLatencySeconds),
                                       nullptr};
-  const PaError error = Pa_OpenStream(&stream_, nullptr, &parameters, rate,
-                                      paFramesPerBufferUnspecified, paNoFlag, nullptr, nullptr);
+  const PaError error = [&] {
+    const RealTimeWhile asThePlayThread;
+    return Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
+                         paNoFlag, nullptr, nullptr);
+  }();
   if (error != paNoError) {
     stream_ = nullptr;
     return openErrorCode(error);

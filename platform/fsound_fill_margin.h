@@ -8,33 +8,43 @@
 // How much of the previous block the device must still hold when the play
 // thread sets out to fill the next one: enough to cover the slowest of the
 // recent fills (from the moment the fill was due to its block being on the
-// device, so a late wake-up counts too) twice over, plus the step in which
-// the device takes frames: its period, or the most it has lately been seen to
-// take ahead of its playing position, whichever is more (a sound server takes
-// what it will mix a stretch ahead). Never less than the floor.
+// device, so a late wake-up counts too), plus the step in which the device
+// takes frames: its period, or the most it has lately been seen to take ahead
+// of its playing position, whichever is more (a sound server takes what it
+// will mix a stretch ahead). Never less than the floor, nor, for a minute
+// after the device ran dry, than the margin learned from the fill that ran it
+// dry: a machine that stalled that long once is likely to again.
 class FillMargin {
  public:
   FillMargin(SoundClock::duration floor, SoundClock::duration devicePeriod);
 
   // One fill: how long it took, and how far ahead of its playing position
-  // the device had taken frames just before the block was written.
+  // the device had taken frames just before the block was written. Every
+  // fill is noted, so that a slow one is forgotten after as many others.
   void noteFill(SoundClock::duration took, SoundClock::duration takenAhead);
+  // The device ran dry before the last fill noted reached it.
+  void noteRanDry();
   SoundClock::duration margin() const { return margin_; }
 
-  // About six seconds of fills: a slow one is remembered that long. Longer
-  // memory bought no fewer underflows on a busy machine (the first hiccup of
-  // a fresh program meets no memory at all), and a hiccup, or the large step
-  // a sound server takes as it starts, held every key a block late for as
-  // long as it was remembered.
-  static constexpr size_t kRecentFills = 32;
+  // About three seconds of fills: a slow one is remembered that long. On a
+  // virtual machine whose host takes its cores away, wake-ups at real-time
+  // priority came up to 190 ms late, in bursts whose stalls were 0.2 to 3.5 s
+  // apart; while a slow fill is remembered every key is heard later by as
+  // much, so the memory is about as long as the longest such gap.
+  static constexpr size_t kRecentFills = 16;
+  // About a minute of fills. Two busy loops on this project's two cores gave
+  // stalls every few seconds, and each underflow through a sound server costs
+  // more than the wait it saves; on a machine to itself the device ran dry
+  // about once a minute or less.
+  static constexpr size_t kFillsAfterRunningDry = 320;
 
  private:
-  static constexpr int kSafetyFactor = 2;
-
   SoundClock::duration floor_;
   SoundClock::duration devicePeriod_;
   std::array<SoundClock::duration, kRecentFills> took_{};
   std::array<SoundClock::duration, kRecentFills> takenAhead_{};
   size_t next_ = 0;
   SoundClock::duration margin_;
+  SoundClock::duration dryMargin_{};
+  size_t fillsSinceDry_ = kFillsAfterRunningDry;
 };

@@ -34,6 +34,11 @@ class BlockPacer {
   SoundClock::time_point fillTime(int64_t block, int64_t framesWritten, int64_t framesPending,
                                   SoundClock::duration margin, SoundClock::time_point now);
 
+  // The device ran dry and played silence until the last block came: the
+  // stream now plays later than its readings so far say, and none of them
+  // counts any more.
+  void deviceRanDry() { readingsTaken_ = 0; }
+
   // Whether the device has ever told what it holds.
   bool deviceTells() const { return deviceTells_; }
   // How many of `framesWritten` the device should still hold at `now` by the

@@ -1,7 +1,6 @@
 #include "platform/fsound_stream.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <csignal>
@@ -9,20 +8,17 @@
 
 #include "platform/fsound_counters.h"
 #include "platform/fsound_fill_margin.h"
+#include "platform/real_time_priority.h"
 
 namespace {
 
 constexpr int kBytesPerFrame = 4;
-// The least the device must still hold when a fill sets out. A fresh program
-// knows no slow fill yet; on a busy machine its play thread, at real-time
-// priority, was still seen to wake up to 26 ms late, and a fill takes 2 to
-// 5 ms. Through PulseAudio each 10 ms here adds 10 ms to a key's way to the
-// ear.
-constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(30);
-// Real-time priority of the play thread where the system grants it: above
-// every ordinary thread, below the sound servers' own (PulseAudio takes 5,
-// JACK 10 by default), which must run for anything to be heard.
-constexpr int kPlayThreadPriority = 3;
+// The least the device must still hold when a fill sets out. A key waits for
+// the next fill (half a block, 93 ms, on average) and then for this, so each
+// 10 ms here adds 10 ms to its way to the ear. A fill takes 2 to 5 ms; on
+// this project's virtual machine even a bare real-time loop was seen to wake
+// up to 27 ms late, and the margin widens after such a fill.
+constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(20);
 
 // The play thread takes no asynchronous signal: a signal handler never
 // interrupts a fill call, and the program's other threads receive them.
@@ -33,14 +29,6 @@ void blockAsynchronousSignals() {
     sigdelset(&asynchronous, synchronous);
   }
   pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
-}
-
-// A fill then waits for no ordinary thread, however busy the machine. Without
-// the right to it the thread plays on at its normal priority.
-void askForRealTime() {
-  sched_param param{};
-  param.sched_priority = kPlayThreadPriority;
-  [[maybe_unused]] const int refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
 void count(WriteResult result, bool ranDry, const OutputDevice& device) {
@@ -95,6 +83,7 @@ bool FSOUND_STREAM::sleepUntil(std::stop_token stop, SoundClock::time_point dead
 
 void FSOUND_STREAM::run(std::stop_token stop) {
   blockAsynchronousSignals();
+  // A fill then waits for no ordinary thread, however busy the machine.
   askForRealTime();
   const int64_t framesPerBlock = length_ / kBytesPerFrame;
   BlockPacer pacer(framesPerBlock, rate_, SoundClock::now());
@@ -118,11 +107,15 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     // A write into a full device waits for room, as at the start of a sound
     // server's stream: that wait is no cost of the fill.
     const bool hasRoom = device_->hasRoomFor(framesPerBlock);
+    const SoundClock::time_point filled = SoundClock::now();
     // A failed write leaves the block unheard; the stream goes on in time.
-    count(device_->write(block_.data(), framesPerBlock), ranDry, *device_);
-    if (hasRoom) {
-      margin.noteFill(SoundClock::now() - std::max(due, now),
-                      playingTime(std::max<int64_t>(takenAhead, 0), rate_));
+    const WriteResult result = device_->write(block_.data(), framesPerBlock);
+    count(result, ranDry, *device_);
+    margin.noteFill((hasRoom ? SoundClock::now() : filled) - std::max(due, now),
+                    playingTime(std::max<int64_t>(takenAhead, 0), rate_));
+    if (ranDry || result == WriteResult::underflowed) {
+      pacer.deviceRanDry();
+      margin.noteRanDry();
     }
     framesWritten += framesPerBlock;
     if (!goOn) {

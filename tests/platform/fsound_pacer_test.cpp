@@ -123,42 +123,67 @@ TEST(FillMarginTest, StartsAtTheFloorOrTheDevicesPeriod) {
   EXPECT_EQ(FillMargin(milliseconds(20), milliseconds(25)).margin(), milliseconds(25));
 }
 
-TEST(FillMarginTest, CoversTheSlowestRecentFillTwiceOverPlusThePeriod) {
+TEST(FillMarginTest, CoversTheSlowestRecentFillPlusThePeriod) {
   FillMargin margin(milliseconds(20), milliseconds(12));
   margin.noteFill(milliseconds(3), {});
-  EXPECT_EQ(margin.margin(), milliseconds(20));  // 2 x 3 + 12 is below the floor
-  margin.noteFill(milliseconds(9), {});
-  EXPECT_EQ(margin.margin(), milliseconds(30));
+  EXPECT_EQ(margin.margin(), milliseconds(20));  // 3 + 12 is below the floor
+  margin.noteFill(milliseconds(15), {});
+  EXPECT_EQ(margin.margin(), milliseconds(27));
   margin.noteFill(milliseconds(4), {});
-  EXPECT_EQ(margin.margin(), milliseconds(30));  // the slow fill is remembered
+  EXPECT_EQ(margin.margin(), milliseconds(27));  // the slow fill is remembered
 }
 
 TEST(FillMarginTest, ADeviceThatTakesFramesAheadInLargerStepsThanItsPeriodWidensIt) {
   FillMargin margin(milliseconds(20), milliseconds(12));
   margin.noteFill(milliseconds(3), milliseconds(25));
-  EXPECT_EQ(margin.margin(), milliseconds(31));
+  EXPECT_EQ(margin.margin(), milliseconds(28));
   for (size_t i = 1; i < FillMargin::kRecentFills; ++i) {
     margin.noteFill(milliseconds(3), milliseconds(5));
   }
-  EXPECT_EQ(margin.margin(), milliseconds(31));
+  EXPECT_EQ(margin.margin(), milliseconds(28));
   margin.noteFill(milliseconds(3), milliseconds(5));
   EXPECT_EQ(margin.margin(), milliseconds(20));
 }
 
-TEST(FillMarginTest, ForgetsASlowFillAfterThirtyTwoOthers) {
+TEST(FillMarginTest, ForgetsASlowFillAfterAsManyOthersAsItRemembers) {
   FillMargin margin(milliseconds(20), milliseconds(12));
   margin.noteFill(milliseconds(50), {});
   for (size_t i = 1; i < FillMargin::kRecentFills; ++i) {
     margin.noteFill(milliseconds(2), {});
   }
-  EXPECT_EQ(margin.margin(), milliseconds(112));
+  EXPECT_EQ(margin.margin(), milliseconds(62));
   margin.noteFill(milliseconds(2), {});
   EXPECT_EQ(margin.margin(), milliseconds(20));
 }
 
+TEST(FillMarginTest, AfterRunningDryKeepsTheMarginThatCoveredItForAMinuteOfFills) {
+  FillMargin margin(milliseconds(20), milliseconds(12));
+  margin.noteFill(milliseconds(45), {});
+  margin.noteRanDry();
+  for (size_t i = 1; i < FillMargin::kFillsAfterRunningDry; ++i) {
+    margin.noteFill(milliseconds(3), {});
+    ASSERT_EQ(margin.margin(), milliseconds(57)) << "fill " << i;
+  }
+  margin.noteFill(milliseconds(3), {});
+  EXPECT_EQ(margin.margin(), milliseconds(20));
+}
+
+TEST(FillMarginTest, RunningDryAgainKeepsTheWiderOfTheTwo) {
+  FillMargin margin(milliseconds(20), milliseconds(12));
+  margin.noteFill(milliseconds(45), {});
+  margin.noteRanDry();
+  for (size_t i = 0; i < FillMargin::kRecentFills; ++i) {
+    margin.noteFill(milliseconds(3), {});
+  }
+  margin.noteFill(milliseconds(25), {});  // a shorter stall that still ran it dry
+  margin.noteRanDry();
+  EXPECT_EQ(margin.margin(), milliseconds(57));
+}
+
 // The play thread's loop on a simulated device that plays in real time from
 // the first write and tells what it holds: each fill takes its time, the
-// device is read before each sleep and before each write.
+// device is read before each sleep and before each write, and a device that
+// ran dry starts the pacer's readings afresh and holds the margin wider.
 class PlayLoop {
  public:
   explicit PlayLoop(SoundClock::duration devicePeriod)
@@ -170,16 +195,21 @@ class PlayLoop {
         pacer_.fillTime(block_, written_, held(now_), margin_.margin(), now_);
     const SoundClock::time_point began = std::max(due, now_);
     now_ = began + fillTakes;
-    ranDry_ += written_ > 0 && held(now_) == 0 ? 1 : 0;
+    const bool ranDry = written_ > 0 && held(now_) == 0;
+    ranDry_ += ranDry ? 1 : 0;
     const int64_t takenAhead = pacer_.framesDue(written_, now_) - held(now_);
     if (written_ == 0) {
       playingFrom_ = now_;
-    } else if (held(now_) == 0) {
+    } else if (ranDry) {
       // The device played silence until this block came.
       playingFrom_ = now_ - playingTime(written_, kRate);
+      pacer_.deviceRanDry();
     }
     written_ += kBlockFrames;
     margin_.noteFill(now_ - began, playingTime(std::max<int64_t>(takenAhead, 0), kRate));
+    if (ranDry) {
+      margin_.noteRanDry();
+    }
     ++block_;
     return due;
   }
@@ -227,33 +257,70 @@ TEST(PlayLoopTest, AFillLongerThanTheMarginLeavesAGapOnceThenTheMarginCoversIt) 
   const SoundClock::duration before = loop.margin();
   loop.fill(milliseconds(45));  // the margin was 20 ms
   EXPECT_EQ(loop.ranDry(), 1);
-  EXPECT_EQ(loop.margin(), 2 * milliseconds(45) + milliseconds(12));
+  EXPECT_EQ(loop.margin(), milliseconds(45) + milliseconds(12));
   EXPECT_GT(loop.margin(), before);
-  // Every later fill as slow is covered: it starts at least the wider margin
-  // before the device would run dry. The readings from before the gap put the
-  // device's start earlier than it now is, so for a few blocks the fills come
-  // earlier still; then exactly the margin before.
-  const double marginLeft = kBlockFrames + (0.102 - 0.045) * kRate;
+  // Every later fill as slow is covered: it starts the wider margin before
+  // the device would run dry, counted from where the device plays since the
+  // gap, and leaves what is left of it.
+  const double marginLeft = kBlockFrames + (0.057 - 0.045) * kRate;
   for (int block = 0; block < 12; ++block) {
     loop.fill(milliseconds(45));
-    EXPECT_GE(static_cast<double>(loop.held(loop.now())), marginLeft - 2.0) << "block " << block;
+    EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), marginLeft, 2.0) << "block " << block;
   }
-  EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), marginLeft, 2.0);
   EXPECT_EQ(loop.ranDry(), 1);
 }
+
+// One slow fill among fills of 3 ms: the margin it widens to, for how many
+// fills after it, and whether the device ran dry.
+struct SlowFill {
+  int takesMs;
+  int widensToMs;
+  size_t forFills;
+  int ranDry;
+};
+
+class PlayLoopSlowFillTest : public testing::TestWithParam<SlowFill> {};
+
+TEST_P(PlayLoopSlowFillTest, WidensTheMarginForAWhileThenFillsAtTheFloorAgain) {
+  const SlowFill slow = GetParam();
+  PlayLoop loop(milliseconds(12));
+  for (int block = 0; block < 5; ++block) {
+    loop.fill(milliseconds(3));
+  }
+  loop.fill(milliseconds(slow.takesMs));
+  for (size_t block = 1; block < slow.forFills; ++block) {
+    loop.fill(milliseconds(3));
+    ASSERT_EQ(loop.margin(), milliseconds(slow.widensToMs)) << "block " << block;
+  }
+  loop.fill(milliseconds(3));
+  EXPECT_EQ(loop.margin(), milliseconds(20));
+  // The next fill is back to leaving the floor's margin, less its own time.
+  loop.fill(milliseconds(3));
+  EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), kBlockFrames + (0.020 - 0.003) * kRate,
+              2.0);
+  EXPECT_EQ(loop.ranDry(), slow.ranDry);
+}
+
+INSTANTIATE_TEST_SUITE_P(SlowFills, PlayLoopSlowFillTest,
+                         testing::Values(
+                             // Within the margin: remembered as long as the recent fills are.
+                             SlowFill{15, 27, FillMargin::kRecentFills, 0},
+                             // A wake-up the machine held back past the margin: the device ran dry,
+                             // and the margin that covers it is kept for a minute of fills.
+                             SlowFill{70, 82, FillMargin::kFillsAfterRunningDry, 1}));
 
 TEST(PlayLoopTest, DueTimesStayABlockApartWhateverTheFillsTake) {
   PlayLoop loop(milliseconds(12));
   loop.fill(milliseconds(3));
   loop.fill(milliseconds(3));
   SoundClock::time_point last = loop.fill(milliseconds(3));
-  for (const int takes : {2, 7, 1, 5, 3, 6, 2}) {
+  for (const int takes : {2, 7, 1, 5, 3, 11, 2}) {
     const SoundClock::time_point due = loop.fill(milliseconds(takes));
-    // The margin only grows here (to 2 x 7 + 12 = 26 ms): a due time moves
+    // The margin only grows here (to 11 + 12 = 23 ms): a due time moves
     // earlier by as much as it grew, and never later, give or take the frame
     // the device tells its position in.
     EXPECT_LE(due - last, kBlockTime + kOneFrame);
-    EXPECT_GE(due - last, kBlockTime - milliseconds(6) - kOneFrame);
+    EXPECT_GE(due - last, kBlockTime - milliseconds(3) - kOneFrame);
     last = due;
   }
 }
