@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/fsound_counters.h"
+#include "platform/fsound_fill_events.h"
 #include "platform/fsound_fill_margin.h"
 
 namespace {
@@ -43,14 +44,18 @@ void askForRealTime() {
   [[maybe_unused]] const int refused = pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
-void count(WriteResult result, bool ranDry, const OutputDevice& device) {
+// True when a loss was counted.
+bool count(WriteResult result, bool ranDry, const OutputDevice& device) {
   if (result == WriteResult::failed) {
     countFailedWrite(device.failureText());
   } else if (result == WriteResult::underflowed) {
     countUnderflow(device.failureText());
   } else if (ranDry) {
     countUnderflow(Pa_GetErrorText(paOutputUnderflowed));
+  } else {
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -109,6 +114,9 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     }
     countFillCall();
     const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
+    // Whoever waits on what the fill changed wakes now, not after the write,
+    // which may wait for room in the device.
+    signalFillEvent();
     // A device that tells what it holds and holds nothing has played all it
     // had: what it plays until this block arrives is a gap.
     const int64_t held = device_->pendingFrames();
@@ -119,7 +127,9 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     // server's stream: that wait is no cost of the fill.
     const bool hasRoom = device_->hasRoomFor(framesPerBlock);
     // A failed write leaves the block unheard; the stream goes on in time.
-    count(device_->write(block_.data(), framesPerBlock), ranDry, *device_);
+    if (count(device_->write(block_.data(), framesPerBlock), ranDry, *device_)) {
+      signalFillEvent();  // lost sound is told at once
+    }
     if (hasRoom) {
       margin.noteFill(SoundClock::now() - std::max(due, now),
                       playingTime(std::max<int64_t>(takenAhead, 0), rate_));
