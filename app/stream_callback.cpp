@@ -7,9 +7,9 @@
 #include "synth/frame_renderer.h"
 
 signed char streamCallback(FSOUND_STREAM*, void* buffer, int len, void*) {
-  clearSurface(screen);
+  screenRows.clear(screen);
   renderFrames(buffer, len);
   drawScope();
-  SDL_Flip(screen);
+  screenRows.show(screen);
   return 1;
 }
