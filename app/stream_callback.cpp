@@ -10,6 +10,6 @@ signed char streamCallback(FSOUND_STREAM*, void* buffer, int len, void*) {
   screenRows.clear(screen);
   renderFrames(buffer, len);
   drawScope();
-  screenRows.show(screen);
+  SDL_Flip(screen);
   return 1;
 }

@@ -1,7 +1,7 @@
 // One stream callback of a full block: 8192 frames, the clear, the scope pass
-// of 12802 steps, with or without the showing in the window, timed against the
-// block's own playing time; and without the showing, clearing the whole
-// surface rather than the rows drawn on. Targets: 1% for the default voice, 2%
+// of 12802 steps, with or without the flip, timed against the block's own
+// playing time; and without the flip, clearing the whole surface rather than
+// the rows drawn on. Targets: 1% for the default voice, 2%
 // with all four LFOs.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -84,13 +84,13 @@ class BlockShare {
   double cpu_ = 0.0;
 };
 
-// How a callback's stages without the showing clear the surface: only the
-// rows the passes before drew on, as the callback does, or the whole surface.
+// How a callback's stages without the flip clear the surface: only the rows
+// the passes before drew on, as the callback does, or the whole surface.
 enum class Clear { kDrawnRows, kWhole };
 
 // One stream callback: the clear, the frames, the scope pass and, with a window
-// surface, the showing (the callback itself); on a surface in memory, the
-// stages without the showing.
+// surface, the flip (the callback itself); on a surface in memory, the stages
+// without the flip.
 void callback(benchmark::State& state, Voice voice, bool flip, Clear clear = Clear::kDrawnRows) {
   SDL_Surface* surface = flip ? windowSurface() : memorySurface();
   if (surface == nullptr || surface->format->BytesPerPixel != 4) {

@@ -25,7 +25,7 @@ constexpr int32_t kCentreRow = 120;
 
 void drawScope() {
   SDL_Surface* const surface = screen;
-  // Each row drawn on is flagged for the next clear and for the showing.
+  // Each row drawn on is flagged for the next clear.
   uint8_t* const drawn = screenRows.flags();
   Oscillator* const oscillators[] = {osc1, lfo1, lfo2, lfo3, lfo4};
   float saved[5];

@@ -8,9 +8,8 @@
 #include "scope/plot_pixel.h"
 
 // The rows of the window surface that hold points, so that the clear before a
-// scope pass clears only those and the window is shown again only where the
-// picture changed. Every other pixel is black already: the picture stays
-// exactly the one a clear of the whole surface would leave.
+// scope pass clears only those. Every other pixel is black already: the
+// picture stays exactly the one a clear of the whole surface would leave.
 class DrawnRows {
  public:
   // One flag per row for the scope pass to set when it draws on the row;
@@ -19,16 +18,10 @@ class DrawnRows {
 
   // Clears the rows drawn on since the last clear: the whole surface the first
   // time and whenever the surface is another one. A surface that cannot be
-  // locked keeps its picture, and its rows stay marked.
+  // locked keeps its picture, and its rows stay flagged.
   void clear(SDL_Surface* surface);
-
-  // Shows in the window the rows cleared or drawn on since it was last shown
-  // (the whole surface the first time).
-  void show(SDL_Surface* surface);
 
  private:
   std::array<uint8_t, kPlotRowEnd> drawn_{};
-  std::array<uint8_t, kPlotRowEnd> changed_{};
   SDL_Surface* cleared_ = nullptr;  // the surface the flags describe
-  bool wholeChanged_ = true;
 };
