@@ -22,7 +22,7 @@ namespace {
 // fill. Without one of those descriptors (no stream signal, or a window
 // connection that cannot be waited on) a pass waits at most this long, far
 // inside one 186 ms block. Every wake-up costs CPU time: waking every 20 ms
-// came to 1.7% of a core, more than the rest of the program.
+// came to 0.7 to 1.6% of a core on its own.
 constexpr int kPassWaitMs = 20;
 
 // How long the next pass may wait: not at all after posting the auto-play
