@@ -11,17 +11,29 @@
 #include "app/window_display.h"
 #include "app/window_events.h"
 #include "platform/console.h"
+#include "platform/fsound_fill_events.h"
 #include "sound/setup_sound.h"
 #include "synth/voice.h"
 
 namespace {
 
-// A pass waits at most this long for a key or a window event, either of which
-// ends the wait the moment it arrives. Only the auto-play check waits the
-// whole time, far inside one 186 ms block, for the gate that closes on the
-// audio thread; every wake-up costs CPU time, which at 2 ms came to about
-// 1.2% of a core.
+// A pass waits for a key, a window event or the end of a fill call, and the
+// auto-play check follows: the gate closes only on the audio thread, inside a
+// fill. Without one of those descriptors (no stream signal, or a window
+// connection that cannot be waited on) a pass waits at most this long, far
+// inside one 186 ms block. Every wake-up costs CPU time: waking every 20 ms
+// came to 0.7 to 1.6% of a core on its own.
 constexpr int kPassWaitMs = 20;
+
+// How long the next pass may wait: not at all after posting the auto-play
+// event, which the next pump takes.
+int passWaitMs(bool autoPlayPosted, int windowFd, int fillFd) {
+  if (autoPlayPosted) {
+    return 0;
+  }
+  const bool windowWakes = windowFd >= 0 || !windowHasConnection();
+  return windowWakes && fillFd >= 0 ? -1 : kPassWaitMs;
+}
 
 void printHelp() {
   std::printf("[aqzs edrftg yhujik olpm our] modifier les trucs \n");
@@ -57,9 +69,12 @@ int main(int, char**) {
   bool running = true;
   while (running) {
     pumpWindowEvents();
-    autoPlayCheck();
+    fsoundTakeFillEvents();
+    const bool posted = autoPlayCheck();
     reportLostSound();
-    if (!consoleKeyWaiting(kPassWaitMs, windowEventFd())) {
+    const int windowFd = windowEventFd();
+    const int fillFd = fsoundFillEventFd();
+    if (!consoleKeyWaiting(passWaitMs(posted, windowFd, fillFd), {windowFd, fillFd})) {
       continue;
     }
     const int key = consoleReadKey();

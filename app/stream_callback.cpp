@@ -7,7 +7,7 @@
 #include "synth/frame_renderer.h"
 
 signed char streamCallback(FSOUND_STREAM*, void* buffer, int len, void*) {
-  clearSurface(screen);
+  screenRows.clear(screen);
   renderFrames(buffer, len);
   drawScope();
   SDL_Flip(screen);

@@ -34,7 +34,9 @@ void watchWindowDisplay() {
   XSetIOErrorHandler(onDisplayLost);
 }
 
-int windowEventFd() {
+namespace {
+
+int windowConnection() {
   static const int connection = [] {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -44,6 +46,17 @@ int windowEventFd() {
     }
     return ConnectionNumber(info.info.x11.display);
   }();
+  return connection;
+}
+
+}  // namespace
+
+int windowEventFd() {
+  const int connection = windowConnection();
   pollfd left{connection, POLLIN, 0};
   return connection >= 0 && poll(&left, 1, 0) == 0 ? connection : -1;
+}
+
+bool windowHasConnection() {
+  return windowConnection() >= 0;
 }

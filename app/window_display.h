@@ -16,3 +16,7 @@ void watchWindowDisplay();
 // pump has left there, a reply that another thread is waiting for: waking on
 // it would only make the wait spin until that thread has read it.
 int windowEventFd();
+
+// True when the window has a connection that events come on; without one, no
+// window event comes from outside the program.
+bool windowHasConnection();

@@ -77,14 +77,16 @@ void pumpWindowEvents() {
   }
 }
 
-void autoPlayCheck() {
-  if (vca->gate == 0) {
-    SDL_Event autoPlay{};
-    autoPlay.type = SDL_USEREVENT;
-    autoPlay.user.code = 1;
-    autoPlay.user.data1 = nullptr;
-    autoPlay.user.data2 = nullptr;
-    SDL_PushEvent(&autoPlay);  // a full queue is retried at the next pass
-    std::printf("MIAM\n");
+bool autoPlayCheck() {
+  if (vca->gate != 0) {
+    return false;
   }
+  SDL_Event autoPlay{};
+  autoPlay.type = SDL_USEREVENT;
+  autoPlay.user.code = 1;
+  autoPlay.user.data1 = nullptr;
+  autoPlay.user.data2 = nullptr;
+  SDL_PushEvent(&autoPlay);  // a full queue is retried at the next pass
+  std::printf("MIAM\n");
+  return true;
 }

@@ -6,5 +6,5 @@
 void pumpWindowEvents();
 
 // While no note sounds, posts the event that starts a random note and prints
-// "MIAM".
-void autoPlayCheck();
+// "MIAM"; true when it did, so that the next pump runs at once.
+bool autoPlayCheck();

@@ -1,6 +1,8 @@
 // One stream callback of a full block: 8192 frames, the clear, the scope pass
 // of 12802 steps, with or without the flip, timed against the block's own
-// playing time. Targets: 1% for the default voice, 2% with all four LFOs.
+// playing time; and without the flip, clearing the whole surface rather than
+// the rows drawn on. Targets: 1% for the default voice, 2%
+// with all four LFOs.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -82,10 +84,14 @@ class BlockShare {
   double cpu_ = 0.0;
 };
 
+// How a callback's stages without the flip clear the surface: only the rows
+// the passes before drew on, as the callback does, or the whole surface.
+enum class Clear { kDrawnRows, kWhole };
+
 // One stream callback: the clear, the frames, the scope pass and, with a window
 // surface, the flip (the callback itself); on a surface in memory, the stages
 // without the flip.
-void callback(benchmark::State& state, Voice voice, bool flip) {
+void callback(benchmark::State& state, Voice voice, bool flip, Clear clear = Clear::kDrawnRows) {
   SDL_Surface* surface = flip ? windowSurface() : memorySurface();
   if (surface == nullptr || surface->format->BytesPerPixel != 4) {
     state.SkipWithError("no 32-bit surface");
@@ -101,7 +107,11 @@ void callback(benchmark::State& state, Voice voice, bool flip) {
     if (flip) {
       benchmark::DoNotOptimize(streamCallback(nullptr, buffer.data(), kBlockBytes, nullptr));
     } else {
-      clearSurface(screen);
+      if (clear == Clear::kWhole) {
+        clearSurface(screen);
+      } else {
+        screenRows.clear(screen);
+      }
       renderFrames(buffer.data(), kBlockBytes);
       drawScope();
     }
@@ -118,11 +128,20 @@ void callbackWithoutFlip(benchmark::State& state, Voice voice) {
 void callbackWithFlip(benchmark::State& state, Voice voice) {
   callback(state, voice, true);
 }
+void callbackClearingWhole(benchmark::State& state, Voice voice) {
+  callback(state, voice, false, Clear::kWhole);
+}
 
 BENCHMARK_CAPTURE(callbackWithoutFlip, default_voice, Voice::kDefault)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(callbackWithoutFlip, all_lfos, Voice::kAllLfos)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(callbackClearingWhole, default_voice, Voice::kDefault)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(callbackClearingWhole, all_lfos, Voice::kAllLfos)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(callbackWithFlip, default_voice, Voice::kDefault)

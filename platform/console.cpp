@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/console_signals.h"
 #include "platform/terminal_mode.h"
@@ -71,13 +72,17 @@ void consoleRestore() {
   releaseTerminal();
 }
 
-bool consoleKeyWaiting(int timeoutMs, int wakeFd) {
+bool consoleKeyWaiting(int timeoutMs, std::initializer_list<int> wakeFds) {
   if (pendingKey >= 0) {
     return true;
   }
   // A descriptor of -1 is left out of the poll.
-  pollfd waiting[] = {{inputEnded ? -1 : kStdin, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-  if (poll(waiting, 2, std::max(timeoutMs, 0)) <= 0 || waiting[0].revents == 0) {
+  std::vector<pollfd> waiting{{inputEnded ? -1 : kStdin, POLLIN, 0}};
+  for (const int fd : wakeFds) {
+    waiting.push_back({fd, POLLIN, 0});
+  }
+  if (poll(waiting.data(), waiting.size(), std::max(timeoutMs, -1)) <= 0 ||
+      waiting[0].revents == 0) {
     return false;
   }
   // Readable also means "at the end" (POLLHUP, or a file that always polls

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 // The console keyboard on standard input: one byte per key press, unechoed,
 // without Enter.
 //
@@ -23,10 +25,11 @@ void consoleOpen();
 void consoleRestore();
 
 // True when a key byte can be read at once. Otherwise waits up to timeoutMs
-// (0: a pure test) for one, and returns false once the time is up or as soon
-// as `wakeFd` (when not -1) is readable. At the end of input it is false and
-// still waits, so a loop that polls it does not spin.
-bool consoleKeyWaiting(int timeoutMs, int wakeFd = -1);
+// (0: a pure test; negative: no time limit) for one, and returns false once
+// the time is up or as soon as one of `wakeFds` is readable (a -1 among them
+// is left out). At the end of input it is false and still waits, so a loop
+// that polls it does not spin.
+bool consoleKeyWaiting(int timeoutMs, std::initializer_list<int> wakeFds = {});
 
 // The next key byte (0 to 255), waiting for it; -1 at the end of input.
 int consoleReadKey();

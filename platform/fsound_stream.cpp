@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/fsound_counters.h"
+#include "platform/fsound_fill_events.h"
 #include "platform/fsound_fill_margin.h"
 #include "platform/real_time_priority.h"
 
@@ -31,14 +32,18 @@ void blockAsynchronousSignals() {
   pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
 }
 
-void count(WriteResult result, bool ranDry, const OutputDevice& device) {
+// True when a loss was counted.
+bool count(WriteResult result, bool ranDry, const OutputDevice& device) {
   if (result == WriteResult::failed) {
     countFailedWrite(device.failureText());
   } else if (result == WriteResult::underflowed) {
     countUnderflow(device.failureText());
   } else if (ranDry) {
     countUnderflow(Pa_GetErrorText(paOutputUnderflowed));
+  } else {
+    return false;
   }
+  return true;
 }
 
 }  // namespace
@@ -98,6 +103,9 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     }
     countFillCall();
     const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
+    // Whoever waits on what the fill changed wakes now, not after the write,
+    // which may wait for room in the device.
+    signalFillEvent();
     // A device that tells what it holds and holds nothing has played all it
     // had: what it plays until this block arrives is a gap.
     const int64_t held = device_->pendingFrames();
@@ -110,7 +118,9 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     const SoundClock::time_point filled = SoundClock::now();
     // A failed write leaves the block unheard; the stream goes on in time.
     const WriteResult result = device_->write(block_.data(), framesPerBlock);
-    count(result, ranDry, *device_);
+    if (count(result, ranDry, *device_)) {
+      signalFillEvent();  // lost sound is told at once
+    }
     margin.noteFill((hasRoom ? SoundClock::now() : filled) - std::max(due, now),
                     playingTime(std::max<int64_t>(takenAhead, 0), rate_));
     if (ranDry || result == WriteResult::underflowed) {

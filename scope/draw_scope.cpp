@@ -25,6 +25,8 @@ constexpr int32_t kCentreRow = 120;
 
 void drawScope() {
   SDL_Surface* const surface = screen;
+  // Each row drawn on is flagged for the next clear.
+  uint8_t* const drawn = screenRows.flags();
   Oscillator* const oscillators[] = {osc1, lfo1, lfo2, lfo3, lfo4};
   float saved[5];
   for (int i = 0; i < 5; ++i) {
@@ -46,14 +48,14 @@ void drawScope() {
     // Later points cover earlier ones: the centre line lies over traces 1 to
     // 6, and trace 8 is drawn last of all.
     const PlotColumn column(surface, static_cast<int32_t>(x));
-    column.plot(100.0 * double{point.p4} + 120.0, kRed);
-    column.plot(100.0 * double{point.p3} + 120.0, kRed);
-    column.plot(100.0 * double{point.p2} + 120.0, kGreen);
-    column.plot(100.0 * double{point.p1} + 120.0, kBlue);
-    column.plot(double{point.voice} / 200.0 + 120.0, kWhite);
-    column.plot(double{point.amplitude} / 200.0 + 240.0, kLightGrey);
-    column.plot(kCentreRow, kMagenta);
-    column.plot(double{point.voice} / 300.0 + 450.0, kWhite);
+    drawn[column.plot(100.0 * double{point.p4} + 120.0, kRed)] = 1;
+    drawn[column.plot(100.0 * double{point.p3} + 120.0, kRed)] = 1;
+    drawn[column.plot(100.0 * double{point.p2} + 120.0, kGreen)] = 1;
+    drawn[column.plot(100.0 * double{point.p1} + 120.0, kBlue)] = 1;
+    drawn[column.plot(double{point.voice} / 200.0 + 120.0, kWhite)] = 1;
+    drawn[column.plot(double{point.amplitude} / 200.0 + 240.0, kLightGrey)] = 1;
+    drawn[column.plot(kCentreRow, kMagenta)] = 1;
+    drawn[column.plot(double{point.voice} / 300.0 + 450.0, kWhite)] = 1;
   }
   voice.store();
 

@@ -27,20 +27,26 @@ class PlotColumn {
     rowEnd_ = std::min(kPlotRowEnd, surface->h);
   }
 
-  void plot(int32_t y, uint32_t colour) const {
+  // Both return the row written, or 0 (never written) when none was.
+  int32_t plot(int32_t y, uint32_t colour) const {
     if (y >= kFirstPlotRow && y < rowEnd_) {
       std::memcpy(top_ + int64_t{y} * pitch_, &colour, sizeof colour);
+      return y;
     }
+    return 0;
   }
 
   // A row computed in double is truncated toward zero. The truncation lies in
   // rows 1 to rowEnd - 1 exactly when 1 <= row < rowEnd, so the test is made
   // on the double: NaN and rows beyond the int32 range fail it, and only rows
   // that convert exactly are converted.
-  void plot(double row, uint32_t colour) const {
+  int32_t plot(double row, uint32_t colour) const {
     if (row >= kFirstPlotRow && row < rowEnd_) {
-      std::memcpy(top_ + int64_t{static_cast<int32_t>(row)} * pitch_, &colour, sizeof colour);
+      const auto y = static_cast<int32_t>(row);
+      std::memcpy(top_ + int64_t{y} * pitch_, &colour, sizeof colour);
+      return y;
     }
+    return 0;
   }
 
  private:

@@ -1,3 +1,4 @@
 #include "scope/screen.h"
 
 SDL_Surface* screen = nullptr;
+DrawnRows screenRows;

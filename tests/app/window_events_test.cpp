@@ -41,8 +41,10 @@ class WindowEventsTest : public testing::Test {
 
   static std::string autoPlayOutput() {
     testing::internal::CaptureStdout();
-    autoPlayCheck();
-    return testing::internal::GetCapturedStdout();
+    const bool posted = autoPlayCheck();
+    std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(posted, output == "MIAM\n");
+    return output;
   }
 };
 

@@ -208,21 +208,26 @@ TEST(ConsoleTest, KeyWaitingWaitsForAKeyUpToItsTimeout) {
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
 }
 
-// The window's events arrive on a descriptor of their own: one readable
-// ends the wait at once, with no key.
-TEST(ConsoleTest, KeyWaitingEndsWhenTheWakeDescriptorIsReadable) {
-  PseudoTerminal terminal;
-  Pipe wake;
-  ConsoleChild child(onTerminal(terminal), [&wake](ChildSide& side) {
-    consoleOpen();
-    side.say("waiting");
-    // Far longer than the test waits for the answer.
-    side.say(consoleKeyWaiting(3 * kPatienceMs, wake.readEnd()));
-  });
-  ASSERT_EQ(child.nextLine(), "waiting");
-  writeAll(wake.writeEnd(), "e");
-  EXPECT_EQ(child.nextLine(), "0");
-  EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
+// The window's events and the ends of fill calls arrive on descriptors of
+// their own: any one of them readable ends the wait at once, with no key,
+// whether the wait has a time limit or none; a -1 among them is left out.
+TEST(ConsoleTest, KeyWaitingEndsWhenAWakeDescriptorIsReadable) {
+  for (const int timeoutMs : {3 * kPatienceMs, -1}) {
+    for (const int readable : {0, 1}) {
+      PseudoTerminal terminal;
+      Pipe wakes[2];
+      ConsoleChild child(onTerminal(terminal), [&wakes, timeoutMs](ChildSide& side) {
+        consoleOpen();
+        side.say("waiting");
+        // Far longer than the test waits for the answer, or forever.
+        side.say(consoleKeyWaiting(timeoutMs, {-1, wakes[0].readEnd(), wakes[1].readEnd()}));
+      });
+      ASSERT_EQ(child.nextLine(), "waiting");
+      writeAll(wakes[readable].writeEnd(), "e");
+      EXPECT_EQ(child.nextLine(), "0") << timeoutMs << " " << readable;
+      EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
+    }
+  }
 }
 
 struct WayOut {

@@ -1,12 +1,14 @@
 // The sound library's calls and their errors, on the silent output and on
 // output codes that offer nothing: no audio system is touched.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/fsound.h"
+#include "platform/fsound_fill_events.h"
 #include "platform/fsound_stats.h"
 #include "tests/support/wait_until.h"
 
@@ -24,6 +26,22 @@ signed char countCall(FSOUND_STREAM*, void*, int, void*) {
 }
 
 signed char stopAtOnce(FSOUND_STREAM*, void*, int, void*) {
+  fillCalls.fetch_add(1, std::memory_order_relaxed);
+  return 0;
+}
+
+std::atomic<bool> signalledInside{false};
+
+bool readable(int fd, int timeoutMs) {
+  pollfd wait{fd, POLLIN, 0};
+  return poll(&wait, 1, timeoutMs) == 1;
+}
+
+// One call that empties the fill descriptor and looks whether it is signalled
+// while the call runs.
+signed char takeSignalsOnce(FSOUND_STREAM*, void*, int, void*) {
+  fsoundTakeFillEvents();
+  signalledInside = readable(fsoundFillEventFd(), 0);
   fillCalls.fetch_add(1, std::memory_order_relaxed);
   return 0;
 }
@@ -173,6 +191,22 @@ TEST_F(FsoundNoSoundTest, AFillFunctionReturningZeroEndsTheCalls) {
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   EXPECT_TRUE(FSOUND_Stream_Close(stream));
   EXPECT_EQ(fillCalls, 1);
+}
+
+TEST_F(FsoundNoSoundTest, SignalsItsDescriptorOnceAFillCallHasReturned) {
+  const int fd = fsoundFillEventFd();
+  ASSERT_GE(fd, 0);
+  fsoundTakeFillEvents();
+  EXPECT_FALSE(readable(fd, 0));
+  ASSERT_TRUE(FSOUND_Init(kRate, 32, 0));
+  FSOUND_STREAM* stream = createStream(takeSignalsOnce);
+  ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+  EXPECT_TRUE(readable(fd, 30000)) << "no signal after the fill call";
+  EXPECT_EQ(fillCalls, 1);
+  EXPECT_FALSE(signalledInside);
+  fsoundTakeFillEvents();
+  EXPECT_FALSE(readable(fd, 0));
+  EXPECT_TRUE(FSOUND_Stream_Close(stream));
 }
 
 TEST_F(FsoundNoSoundTest, PlaysInRealTimeAndCountsWhatHappened) {
