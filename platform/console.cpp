@@ -4,11 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/console_signals.h"
 #include "platform/terminal_mode.h"
@@ -76,13 +76,17 @@ bool consoleKeyWaiting(int timeoutMs, std::initializer_list<int> wakeFds) {
   if (pendingKey >= 0) {
     return true;
   }
-  // A descriptor of -1 is left out of the poll.
-  std::vector<pollfd> waiting{{inputEnded ? -1 : kStdin, POLLIN, 0}};
+  // A descriptor of -1 is left out of the poll. The main loop waits here
+  // several times a second: the list lives on the stack.
+  std::array<pollfd, 1 + kMaxWakeFds> waiting{};
+  waiting[0] = {inputEnded ? -1 : kStdin, POLLIN, 0};
+  nfds_t count = 1;
   for (const int fd : wakeFds) {
-    waiting.push_back({fd, POLLIN, 0});
+    if (count < waiting.size()) {
+      waiting[count++] = {fd, POLLIN, 0};
+    }
   }
-  if (poll(waiting.data(), waiting.size(), std::max(timeoutMs, -1)) <= 0 ||
-      waiting[0].revents == 0) {
+  if (poll(waiting.data(), count, std::max(timeoutMs, -1)) <= 0 || waiting[0].revents == 0) {
     return false;
   }
   // Readable also means "at the end" (POLLHUP, or a file that always polls

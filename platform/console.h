@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 
 // The console keyboard on standard input: one byte per key press, unechoed,
@@ -29,6 +30,9 @@ void consoleRestore();
 // the time is up or as soon as one of `wakeFds` is readable (a -1 among them
 // is left out). At the end of input it is false and still waits, so a loop
 // that polls it does not spin.
+// At most kMaxWakeFds wake descriptors are waited on; any past them are left
+// out.
+constexpr size_t kMaxWakeFds = 4;
 bool consoleKeyWaiting(int timeoutMs, std::initializer_list<int> wakeFds = {});
 
 // The next key byte (0 to 255), waiting for it; -1 at the end of input.
