@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "app/window_visibility.h"
 #include "scope/draw_scope.h"
 #include "scope/screen.h"
 #include "synth/frame_renderer.h"
@@ -10,6 +11,8 @@ signed char streamCallback(FSOUND_STREAM*, void* buffer, int len, void*) {
   screenRows.clear(screen);
   renderFrames(buffer, len);
   drawScope();
-  SDL_Flip(screen);
+  if (windowSeen()) {
+    SDL_Flip(screen);
+  }
   return 1;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/window_display.h"
+#include "app/window_visibility.h"
 #include "scope/screen.h"
 
 namespace {
@@ -15,16 +16,18 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 800;
 constexpr const char* kTitle = "synth";
 
-// SDL tries every driver it has when none is asked for, and the last ones
-// open "windows" that show nothing.
-bool fellBackToNoDisplay() {
-  const char* asked = std::getenv("SDL_VIDEODRIVER");
-  if (asked != nullptr && asked[0] != '\0') {
-    return false;
-  }
+// The drivers whose "windows" show nothing.
+bool driverWithoutDisplay() {
   char driver[32] = "";
   SDL_VideoDriverName(driver, sizeof driver);
   return std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0;
+}
+
+// SDL tries every driver it has when none is asked for, and the last ones
+// have no display.
+bool fellBackToNoDisplay() {
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return (asked == nullptr || asked[0] == '\0') && driverWithoutDisplay();
 }
 
 }  // namespace
@@ -52,4 +55,5 @@ void openWindow() {
     std::exit(1);
   }
   screen = surface;
+  setWindowOnDisplay(!driverWithoutDisplay());
 }

@@ -5,5 +5,5 @@
 // be opened prints why and ends the process with exit code 1; so does a
 // window that nobody could see: SDL falling back to a driver without a
 // display when no driver was asked for. SDL_VIDEODRIVER=dummy asks to play
-// without a window.
+// without a window: the scope is drawn, never shown (window_visibility.h).
 void openWindow();

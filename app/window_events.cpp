@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "app/playback.h"
+#include "app/window_visibility.h"
 #include "platform/console.h"
 #include "platform/random.h"
 #include "synth/voice.h"
@@ -70,6 +71,12 @@ void pumpWindowEvents() {
         break;
       case SDL_USEREVENT:
         playRandomNote();
+        break;
+      case SDL_ACTIVEEVENT:
+        // Focus coming and going changes nothing; iconifying hides the window.
+        if ((event.active.state & SDL_APPACTIVE) != 0) {
+          setWindowIconified(event.active.gain == 0);
+        }
         break;
       default:
         break;  // a close request included: only Escape quits from the window

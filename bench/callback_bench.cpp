@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/stream_callback.h"
+#include "app/window_visibility.h"
 #include "scope/draw_scope.h"
 #include "scope/screen.h"
 #include "synth/frame_renderer.h"
@@ -45,7 +46,10 @@ SDL_Surface* windowSurface() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       return static_cast<SDL_Surface*>(nullptr);
     }
-    return SDL_SetVideoMode(640, 800, 32, SDL_SWSURFACE);  // as the program opens it
+    SDL_Surface* opened = SDL_SetVideoMode(640, 800, 32, SDL_SWSURFACE);  // as the program does
+    // The flip costs what it would in a window on a display.
+    setWindowOnDisplay(true);
+    return opened;
   }();
   return surface;
 }

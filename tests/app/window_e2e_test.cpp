@@ -1,5 +1,7 @@
 // The real program showing its scope in a real X window: an Xvfb of the test's
-// own, a screenshot read back through Xlib, and Escape typed into the window.
+// own, screenshots read back through Xlib, the window taken off the screen and
+// put back, and Escape typed into the window. Without a display, the scope is
+// never shown.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -15,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/private_folder.h"
 #include "tests/support/synth_process.h"
 #include "tests/support/virtual_display.h"
 
@@ -102,6 +106,7 @@ struct ScopePicture {
   int blackBelow = 0;
   int blackTopRow = 0;
 
+  ScopePicture() = default;
   explicit ScopePicture(const Screenshot& shot)
       : centreLine(shot.countInRow(120, 0xFF00FF)),
         amplitude(shot.countInRows(230, 241, 0xF0F0F0)),
@@ -137,6 +142,21 @@ std::pair<int, std::string> runCommand(const std::string& command) {
     printed += buffer;
   }
   return {pclose(pipe), printed};
+}
+
+// Screenshots until one shows a sounding note; the last one taken, to tell
+// what was wrong when none did.
+std::optional<ScopePicture> waitForASoundingNote(Display* display, Window window) {
+  std::optional<ScopePicture> picture;
+  for (int tries = 0; tries < kPatienceMs / 50 && !(picture && picture->showsASoundingNote());
+       ++tries) {
+    const Screenshot shot(display, window);
+    if (shot.valid()) {
+      picture.emplace(shot);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return picture;
 }
 
 TEST(WindowTest, ShowsTheScopeAndQuitsOnEscape) {
@@ -176,25 +196,60 @@ TEST(WindowTest, ShowsTheScopeAndQuitsOnEscape) {
   EXPECT_STREQ(title, "synth");
   XFree(title);
 
-  // The window shows the note from the next flip on: the first screenshot
-  // that shows it ends the wait, the last one taken tells what was wrong.
-  std::optional<ScopePicture> picture;
-  for (int tries = 0; tries < kPatienceMs / 50 && !(picture && picture->showsASoundingNote());
-       ++tries) {
-    const Screenshot shot(display.get(), window);
-    ASSERT_TRUE(shot.valid());
-    picture.emplace(shot);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ASSERT_TRUE(picture && picture->showsASoundingNote()) << *picture;
+  // The window shows the note from the next flip on.
+  std::optional<ScopePicture> picture = waitForASoundingNote(display.get(), window);
+  ASSERT_TRUE(picture && picture->showsASoundingNote()) << picture.value_or(ScopePicture{});
 
+  // Taken off the screen, as iconifying does, the window gets no more
+  // pictures; put back, it shows the scope again from the next flip.
   setenv("DISPLAY", x.name().c_str(), 1);
+  const std::string id = std::to_string(window);
+  const auto [unmapStatus, unmapPrinted] = runCommand("xdotool windowunmap --sync " + id);
+  ASSERT_EQ(unmapStatus, 0) << unmapPrinted;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const auto [mapStatus, mapPrinted] = runCommand("xdotool windowmap --sync " + id);
+  ASSERT_EQ(mapStatus, 0) << mapPrinted;
+  picture = waitForASoundingNote(display.get(), window);
+  ASSERT_TRUE(picture && picture->showsASoundingNote()) << picture.value_or(ScopePicture{});
+
   const auto [keyStatus, keyPrinted] =
-      runCommand("xdotool windowfocus --sync " + std::to_string(window) + " key Escape");
+      runCommand("xdotool windowfocus --sync " + id + " key Escape");
   ASSERT_EQ(keyStatus, 0) << keyPrinted;
   const int status = synth.waitForExit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
   EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+}
+
+// SDL's dummy driver, asked to, saves every picture it is shown as a file in
+// the program's folder. With no display, the scope is drawn but never shown:
+// only the black picture of the window's opening reaches the driver.
+TEST(WindowTest, WithoutADisplayTheScopeIsNeverShown) {
+  PrivateFolder folder("synth-window");
+  PseudoTerminal terminal;
+  SynthLaunch launch;
+  launch.environment = {"SDL_VIDEODRIVER=dummy", "SDL_VIDEO_DUMMY_SAVE_FRAMES=1"};
+  launch.workingDirectory = folder.path().string();
+  SynthProcess synth(terminal, launch);
+  ASSERT_TRUE(synth.waitFor("Press a corresponding number or ESC to quit\n")) << synth.output();
+  synth.type("4");
+  ASSERT_TRUE(synth.waitFor("NoSound Driver list")) << synth.output();
+  synth.type("1");
+  // Each note of the auto-play ends within a fill or two, and every fill
+  // draws the scope: four of them mean at least four pictures drawn.
+  size_t from = 0;
+  for (int note = 0; note < 4; ++note) {
+    ASSERT_TRUE(synth.waitFor("MIAM\n", from)) << synth.output();
+    from = synth.output().find("MIAM\n", from) + 1;
+  }
+  synth.type(".");
+  const int status = synth.waitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+
+  int pictures = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    pictures += entry.path().extension() == ".bmp" ? 1 : 0;
+  }
+  EXPECT_LE(pictures, 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "app/window_visibility.h"
 #include "tests/support/fresh_voice.h"
 
 namespace {
@@ -36,6 +37,15 @@ class WindowEventsTest : public testing::Test {
       e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
       e.key.keysym.sym = key;
     }
+    ASSERT_EQ(SDL_PushEvent(&e), 0);
+  }
+
+  static void pushActive(uint8_t state, uint8_t gain) {
+    SDL_Event e{};
+    e.type = SDL_ACTIVEEVENT;
+    e.active.type = SDL_ACTIVEEVENT;
+    e.active.state = state;
+    e.active.gain = gain;
     ASSERT_EQ(SDL_PushEvent(&e), 0);
   }
 
@@ -118,6 +128,35 @@ TEST_F(WindowEventsTest, EscapeDownOrUpEndsTheProgramWithCodeZero) {
         },
         testing::ExitedWithCode(0), "");
   }
+}
+
+// The flip is worth its cost only while the window can be seen.
+TEST_F(WindowEventsTest, IconifyingHidesTheWindowUntilItIsShownAgainAndFocusChangesNothing) {
+  setWindowOnDisplay(true);
+  EXPECT_TRUE(windowSeen());
+  const struct {
+    uint8_t state;
+    uint8_t gain;
+    bool seen;
+  } events[] = {
+      {SDL_APPACTIVE, 0, false},
+      {SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS, 1, false},  // focus back, still iconified
+      {SDL_APPACTIVE, 1, true},
+      {SDL_APPINPUTFOCUS, 0, true},  // focus lost, still on the screen
+      {SDL_APPACTIVE | SDL_APPINPUTFOCUS, 0, false},
+      {SDL_APPACTIVE | SDL_APPINPUTFOCUS, 1, true},
+  };
+  for (const auto& event : events) {
+    pushActive(event.state, event.gain);
+    pumpWindowEvents();
+    EXPECT_EQ(windowSeen(), event.seen) << int{event.state} << " gain " << int{event.gain};
+  }
+
+  // A window without a display is never seen, shown or not.
+  setWindowOnDisplay(false);
+  pushActive(SDL_APPACTIVE, 1);
+  pumpWindowEvents();
+  EXPECT_FALSE(windowSeen());
 }
 
 }  // namespace

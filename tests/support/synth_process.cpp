@@ -54,6 +54,9 @@ void closeAllBut(int keep) {
   for (const int signalNumber : launch.ignoredSignals) {
     signal(signalNumber, SIG_IGN);
   }
+  if (!launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) != 0) {
+    _exit(127);
+  }
   execve(argv[0], argv, envp);
   _exit(127);
 }

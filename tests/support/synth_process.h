@@ -19,6 +19,8 @@ struct SynthLaunch {
   int output = -1;
   // Signals the program starts with ignored, as under nohup.
   std::vector<int> ignoredSignals = {};
+  // The folder the program starts in; empty: the test's own.
+  std::string workingDirectory = {};
 };
 
 // The real synth program, run as a user would run it from a shell: the
