@@ -1,8 +1,7 @@
 // One stream callback of a full block: 8192 frames, the clear, the scope pass
 // of 12802 steps, with or without the flip, timed against the block's own
 // playing time; and without the flip, clearing the whole surface rather than
-// the rows drawn on. Targets: 1% for the default voice, 2%
-// with all four LFOs.
+// the rows drawn on. Targets: 1% for the default voice, 2% with all four LFOs.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
