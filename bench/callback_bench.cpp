@@ -15,9 +15,9 @@
 #include "app/window_visibility.h"
 #include "scope/draw_scope.h"
 #include "scope/screen.h"
+#include "support/fresh_voice.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
-#include "tests/support/fresh_voice.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench/plain_voice.h"
+#include "support/fresh_voice.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
-#include "tests/support/fresh_voice.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/pipe_recording.h"
-#include "tests/support/pulse_server.h"
-#include "tests/support/synth_process.h"
-#include "tests/support/tone.h"
+#include "support/pipe_recording.h"
+#include "support/pulse_server.h"
+#include "support/synth_process.h"
+#include "support/tone.h"
 
 namespace {
 

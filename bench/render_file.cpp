@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "support/fresh_voice.h"
 #include "synth/constants.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
-#include "tests/support/fresh_voice.h"
 
 namespace {
 

@@ -38,11 +38,11 @@
 #include <vector>
 
 #include "platform/fsound.h"
-#include "tests/support/alsa_config.h"
-#include "tests/support/pipe_recording.h"
-#include "tests/support/pulse_server.h"
-#include "tests/support/synth_process.h"
-#include "tests/support/tone.h"
+#include "support/alsa_config.h"
+#include "support/pipe_recording.h"
+#include "support/pulse_server.h"
+#include "support/synth_process.h"
+#include "support/tone.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "tests/support/fresh_voice.h"
+#include "support/fresh_voice.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include "app/stream_callback.h"
 #include "platform/random.h"
 #include "scope/screen.h"
+#include "support/fresh_voice.h"
+#include "support/guarded_buffer.h"
+#include "support/guarded_surface.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
-#include "tests/support/fresh_voice.h"
-#include "tests/support/guarded_buffer.h"
-#include "tests/support/guarded_surface.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // What a listener hears after a few settings or key presses: half a second of
 // the voice, rendered as the stream renders it, judged by its pitch, its peak
 // and its loudness.
-#include "tests/support/listening.h"
+#include "support/listening.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +15,9 @@
 #include "app/app_state.h"
 #include "app/command_keys.h"
 #include "platform/random.h"
+#include "support/fresh_voice.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
-#include "tests/support/fresh_voice.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/support/fresh_voice.h"
+#include "support/fresh_voice.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/jack_server.h"
-#include "tests/support/pipe_recording.h"
-#include "tests/support/pulse_server.h"
-#include "tests/support/synth_process.h"
-#include "tests/support/tone.h"
-#include "tests/support/wav_file.h"
+#include "support/child_process.h"
+#include "support/jack_server.h"
+#include "support/pipe_recording.h"
+#include "support/pulse_server.h"
+#include "support/synth_process.h"
+#include "support/tone.h"
+#include "support/wav_file.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "app/window_events.h"
 #include "platform/fsound.h"
 #include "scope/screen.h"
+#include "support/fresh_voice.h"
 #include "synth/voice.h"
-#include "tests/support/fresh_voice.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/alsa_config.h"
-#include "tests/support/private_folder.h"
-#include "tests/support/synth_process.h"
+#include "support/alsa_config.h"
+#include "support/private_folder.h"
+#include "support/synth_process.h"
 
 namespace {
 

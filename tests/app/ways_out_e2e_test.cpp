@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/alsa_config.h"
-#include "tests/support/pipe.h"
-#include "tests/support/synth_process.h"
-#include "tests/support/virtual_display.h"
+#include "support/alsa_config.h"
+#include "support/pipe.h"
+#include "support/synth_process.h"
+#include "support/virtual_display.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/private_folder.h"
-#include "tests/support/synth_process.h"
-#include "tests/support/virtual_display.h"
+#include "support/private_folder.h"
+#include "support/synth_process.h"
+#include "support/virtual_display.h"
 
 // Xlib's macros (None, Bool, Status) would clash with GoogleTest's names.
 // clang-format off

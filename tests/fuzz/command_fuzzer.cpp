@@ -34,11 +34,11 @@
 #include "platform/random.h"
 #include "scope/draw_scope.h"
 #include "scope/screen.h"
+#include "support/fresh_voice.h"
+#include "support/guarded_buffer.h"
+#include "support/guarded_surface.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
-#include "tests/support/fresh_voice.h"
-#include "tests/support/guarded_buffer.h"
-#include "tests/support/guarded_surface.h"
 
 namespace {
 

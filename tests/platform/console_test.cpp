@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/pipe.h"
-#include "tests/support/pseudo_terminal.h"
+#include "support/pipe.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 

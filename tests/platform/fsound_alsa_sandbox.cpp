@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "platform/fsound.h"
-#include "tests/support/alsa_config.h"
+#include "support/alsa_config.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 
 #include "platform/fsound.h"
 #include "platform/fsound_stats.h"
+#include "support/wait_until.h"
 #include "tests/platform/fsound_alsa_sandbox.h"
-#include "tests/support/wait_until.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/fsound.h"
 #include "platform/fsound_fill_events.h"
 #include "platform/fsound_stats.h"
-#include "tests/support/wait_until.h"
+#include "support/wait_until.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <tuple>
 
 #include "scope/draw_scope.h"
+#include "support/fresh_voice.h"
 #include "tests/scope/scope_test_support.h"
-#include "tests/support/fresh_voice.h"
 
 namespace {
 

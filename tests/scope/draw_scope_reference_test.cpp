@@ -8,8 +8,8 @@
 
 #include "platform/random.h"
 #include "scope/draw_scope.h"
+#include "support/reference_voice.h"
 #include "tests/scope/scope_fixture.h"
-#include "tests/support/reference_voice.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "scope/draw_scope.h"
+#include "support/fresh_voice.h"
 #include "synth/wave.h"
 #include "tests/scope/scope_test_support.h"
-#include "tests/support/fresh_voice.h"
 
 namespace {
 

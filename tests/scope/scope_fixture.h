@@ -4,8 +4,8 @@
 
 #include "scope/draw_scope.h"
 #include "scope/screen.h"
+#include "support/fresh_voice.h"
 #include "tests/scope/scope_test_support.h"
-#include "tests/support/fresh_voice.h"
 
 namespace scope_test {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "scope/screen.h"
+#include "support/guarded_surface.h"
 #include "synth/voice.h"
-#include "tests/support/guarded_surface.h"
 
 namespace scope_test {
 

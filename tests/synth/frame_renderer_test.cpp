@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/random.h"
+#include "support/fresh_voice.h"
+#include "support/reference_voice.h"
 #include "synth/note_frequency.h"
-#include "tests/support/fresh_voice.h"
-#include "tests/support/reference_voice.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <map>
 
 #include "platform/random.h"
+#include "support/reference_voice.h"
 #include "synth/wave.h"
-#include "tests/support/reference_voice.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/synth_process.h"
+#include "support/synth_process.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "tests/support/environment.h"
+#include "support/environment.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/private_folder.h"
+#include "support/child_process.h"
+#include "support/private_folder.h"
 
 // A JACK server of the test's own under a name no other has, on the dummy
 // backend (no sound card: it plays in real time into nothing) with two

@@ -1,11 +1,11 @@
-#include "tests/support/virtual_display.h"
+#include "support/virtual_display.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
 
 namespace {
 

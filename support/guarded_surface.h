@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "tests/support/guarded_buffer.h"
+#include "support/guarded_buffer.h"
 
 // A surface over pixel memory with guard zones before its first and after its
 // last row; 640 x 800 at 32 bits (0x00RRGGBB) like the window unless asked

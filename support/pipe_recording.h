@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/child_process.h"
+#include "support/child_process.h"
 
 // A recorder program that writes 16-bit stereo frames at 44100 Hz to its
 // standard output (parec, say), read as it goes. Each read notes when it came,

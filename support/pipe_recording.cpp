@@ -1,4 +1,4 @@
-#include "tests/support/pipe_recording.h"
+#include "support/pipe_recording.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/pulse_server.h"
+#include "support/pulse_server.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

@@ -1,4 +1,4 @@
-#include "tests/support/jack_server.h"
+#include "support/jack_server.h"
 
 #include <unistd.h>
 

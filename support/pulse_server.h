@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/child_process.h"
-#include "tests/support/private_folder.h"
+#include "support/child_process.h"
+#include "support/private_folder.h"
 
 // A PulseAudio server of the test's own: its runtime, state and home in a
 // private folder, no configuration script of the system's, one null sink

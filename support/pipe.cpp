@@ -1,10 +1,10 @@
-#include "tests/support/pipe.h"
+#include "support/pipe.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
 
 Pipe::Pipe() {
   EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0);

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/pseudo_terminal.h"
+#include "support/pseudo_terminal.h"
 
 // How the program is started, beyond its terminal.
 struct SynthLaunch {

@@ -1,4 +1,4 @@
-#include "tests/support/environment.h"
+#include "support/environment.h"
 
 #include <algorithm>
 
