@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/private_folder.h"
 #include "support/synth_process.h"
@@ -91,6 +92,25 @@ TEST(SynthTest, PlaysTakesKeysAndQuitsWithDot) {
   const std::string last = synth.output().substr(from);
   EXPECT_EQ(count(last, "Note ["), 1u) << last;
   EXPECT_EQ(last.substr(last.size() - 31), "VCA [100.000000][2400.000000] \n") << last;
+  expectRestored(terminal);
+}
+
+// A terminal handed over as standard input, output and error without being
+// made the program's controlling terminal (`setsid -w synth`, or such a
+// launcher): every key acts at once without Enter and unechoed all the same,
+// and the terminal is put back at the end.
+TEST(SynthTest, KeysActWithoutEnterOnATerminalThatIsNotTheControllingOne) {
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, SynthLaunch{.controllingTerminal = false});
+  startSilent(synth);
+  EXPECT_EQ(synth.output().find(kOutputMenu + kNoSoundMenu), 0u) << "echoed:\n" << synth.output();
+  EXPECT_EQ(describe(terminal.settings()), describe(rawInputSettings(terminal.initial())));
+
+  const size_t from = synth.output().size();
+  synth.type("x");
+  ASSERT_TRUE(synth.waitFor("Note [63] -> [", from)) << synth.output();
+  synth.type(".");
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0)) << synth.output();
   expectRestored(terminal);
 }
 
