@@ -7,8 +7,8 @@
 // server ended, the window killed) and every X error (the window destroyed
 // under the program) put the terminal back, print "Lost the window's display
 // NAME." and end the process with exit code 1 at once, on whichever thread
-// notices. No exit handler runs: they would shut SDL down on
-// the dead connection, or wait for the play thread, which may be stuck on it.
+// notices. No exit handler runs: they would shut SDL down on the dead
+// connection, or wait for the play thread, which may be stuck on it.
 void watchWindowDisplay();
 
 // The descriptor for the main loop's wait to wake on when window events

@@ -147,6 +147,16 @@ TEST(SynthTest, EscapeInTheOutputMenuEndsWithNothingMore) {
   expectRestored(terminal);
 }
 
+// Started with standard input closed (`synth <&-`), the program finds the end
+// of input at the first menu and leaves it as the user would.
+TEST(SynthTest, ClosedInputLeavesTheFirstMenu) {
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, SynthLaunch{.closed = {0}});
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0)) << synth.output();
+  EXPECT_EQ(synth.output(), kOutputMenu);
+  expectRestored(terminal);
+}
+
 TEST(SynthTest, EscapeInTheDriverMenuEndsWithNothingMore) {
   PseudoTerminal terminal;
   SynthProcess synth(terminal);
