@@ -80,8 +80,8 @@ void selectWaves() {
   }
 }
 
-// Note keys, then the amplitude and frequency keys. ',' and ';' changed the
-// attack above and start a note here as well.
+// Note keys, then the amplitude and frequency keys. ',' and ';', which change
+// the attack in firstKeys, also start a note here.
 void secondKeys(unsigned char key) {
   switch (key) {
     case 'x':

@@ -1,10 +1,9 @@
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/app_state.h"
 #include "app/command_keys.h"
+#include "app/command_line.h"
 #include "app/lost_sound.h"
 #include "app/playback.h"
 #include "app/window.h"
@@ -12,17 +11,15 @@
 #include "app/window_events.h"
 #include "platform/console.h"
 #include "platform/fsound_fill_events.h"
+#include "platform/standard_streams.h"
 #include "sound/setup_sound.h"
 #include "synth/voice.h"
 
 namespace {
 
-// A pass waits for a key, a window event or the end of a fill call, and the
-// auto-play check follows: the gate closes only on the audio thread, inside a
-// fill. Without one of those descriptors (no stream signal, or a window
-// connection that cannot be waited on) a pass waits at most this long, far
-// inside one 186 ms block. Every wake-up costs CPU time: waking every 20 ms
-// came to 0.7 to 1.6% of a core on its own.
+// The longest a pass waits when it has nothing to wake it (no stream signal,
+// or a window connection that cannot be waited on): far inside one 186 ms
+// block, and rare enough to cost little CPU time.
 constexpr int kPassWaitMs = 20;
 
 // How long the next pass may wait: not at all after posting the auto-play
@@ -41,34 +38,15 @@ void printHelp() {
   std::printf("[wxcvbn,;] pour les notes (foireuxmaismarche)\n");
 }
 
-}  // namespace
-
-int main(int, char**) {
-  // The terminal's handlers go in before SDL_Init, which then leaves them be.
-  consoleOpen();
-  if (SDL_Init(SDL_INIT_NOPARACHUTE) != 0) {
-    std::printf("Cannot start SDL: %s\n", SDL_GetError());
-    return 1;
-  }
-  std::atexit(SDL_Quit);
-
-  osc1WaveSel = 0;
-  note = 58;
-  // A sound library that did not start ends the program here, its reason
-  // the last thing on the console.
-  if (!setupSound()) {
-    return 1;
-  }
-  openWindow();
-  std::fflush(stdout);
-  [[maybe_unused]] const int cleared = std::system("clear");
-  printHelp();
-  createVoice();
-  startPlayback();
-
-  bool running = true;
-  while (running) {
-    pumpWindowEvents();
+// Plays until the user quits: "." on the console, or Escape or the close
+// button in the window. Each pass waits for a key, a window event or the end
+// of a fill call (the gate closes only inside a fill), then runs the
+// auto-play check.
+void play() {
+  for (;;) {
+    if (!pumpWindowEvents()) {
+      return;
+    }
     fsoundTakeFillEvents();
     const bool posted = autoPlayCheck();
     reportLostSound();
@@ -81,13 +59,60 @@ int main(int, char**) {
     if (key < 0) {
       continue;  // end of input: no more keys
     }
-    if (key == '.') {
-      running = false;
-    }
     handleCommandKey(static_cast<unsigned char>(key));
+    if (key == '.') {
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Before anything opens a file.
+  if (!openClosedStandardStreams()) {
+    return 1;
+  }
+  const CommandLine commandLine = parseCommandLine(argc, argv);
+  switch (commandLine.action) {
+    case CommandLine::Action::help:
+      std::fputs(commandLineUsage(), stdout);
+      return 0;
+    case CommandLine::Action::version:
+      std::printf("synth %s\n", SYNTH_VERSION);
+      return 0;
+    case CommandLine::Action::error:
+      std::fprintf(stderr, "synth: %s\nTry 'synth --help' for more information.\n",
+                   commandLine.error.c_str());
+      return 2;
+    case CommandLine::Action::play:
+      break;
   }
 
+  // The terminal's handlers go in before SDL starts, which then leaves them be.
+  consoleOpen();
+  osc1WaveSel = 0;
+  note = 58;
+  // A sound library that did not start ends the program here, its reason
+  // the last thing on the console.
+  const SoundSetup setup = setupSound();
+  if (setup == SoundSetup::failed) {
+    return 1;
+  }
+  if (setup == SoundSetup::ready) {
+    openWindow();
+    std::fflush(stdout);
+    [[maybe_unused]] const int cleared = std::system("clear");
+    printHelp();
+    createVoice();
+    startPlayback();
+    play();
+  }
+
+  // Every way out the user asks for ends here: the stream and the sound
+  // library closed, the lost sound summed up, the terminal put back.
   stopPlayback();
   reportLostSoundSummary();
+  consoleRestore();
   return 0;
 }

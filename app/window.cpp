@@ -34,10 +34,13 @@ bool fellBackToNoDisplay() {
 
 void openWindow() {
   watchWindowDisplay();
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  // SDL's only start. No parachute: the console's signal handlers stay in
+  // charge of every way out.
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
     std::printf("Cannot open the window: %s\n", SDL_GetError());
     std::exit(1);
   }
+  std::atexit(SDL_Quit);
   if (fellBackToNoDisplay()) {
     std::printf(
         "Cannot open the window: no display (set SDL_VIDEODRIVER=dummy to play without a "

@@ -14,8 +14,9 @@ namespace {
 
 std::atomic_flag lost = ATOMIC_FLAG_INIT;
 
-// Xlib's handler for a broken connection; it must not return into Xlib.
-int onDisplayLost(Display* display) {
+// Puts the terminal back, tells which display was lost and ends the
+// process; never returns into Xlib.
+[[noreturn]] void loseDisplay(Display* display) {
   if (lost.test_and_set()) {
     // Another thread noticed first and is ending the process.
     for (;;) {
@@ -27,11 +28,24 @@ int onDisplayLost(Display* display) {
   _exit(1);
 }
 
+// Xlib's handler for a broken connection.
+int onConnectionLost(Display* display) {
+  loseDisplay(display);
+}
+
+// Xlib's handler for a request the server refused: the window destroyed
+// under the program, or a server in a state the program cannot play on.
+int onRequestRefused(Display* display, XErrorEvent*) {
+  loseDisplay(display);
+}
+
 }  // namespace
 
 void watchWindowDisplay() {
-  // One handler for every display the process opens.
-  XSetIOErrorHandler(onDisplayLost);
+  // One pair of handlers for every display the process opens. SDL installs
+  // its own over them, which hand every error it does not expect on to them.
+  XSetIOErrorHandler(onConnectionLost);
+  XSetErrorHandler(onRequestRefused);
 }
 
 namespace {

@@ -4,10 +4,11 @@
 // driver; the dummy driver has none).
 
 // Call before SDL opens the display: from then on a lost connection (the X
-// server ended, the window killed) puts the terminal back, prints "Lost the
-// window's display NAME." and ends the process with exit code 1 at once, on
-// whichever thread notices. No exit handler runs: they would shut SDL down on
-// the dead connection, or wait for the play thread, which may be stuck on it.
+// server ended, the window killed) and every X error (the window destroyed
+// under the program) put the terminal back, print "Lost the window's display
+// NAME." and end the process with exit code 1 at once, on whichever thread
+// notices. No exit handler runs: they would shut SDL down on the dead
+// connection, or wait for the play thread, which may be stuck on it.
 void watchWindowDisplay();
 
 // The descriptor for the main loop's wait to wake on when window events

@@ -3,11 +3,9 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "app/playback.h"
 #include "app/window_visibility.h"
-#include "platform/console.h"
 #include "platform/random.h"
 #include "synth/voice.h"
 
@@ -20,18 +18,11 @@ void playRandomNote() {
   playNote(53 + nextRandom() % 10);
 }
 
-// The stream stops before anything else, so no fill call draws into a window
-// that is going away.
-[[noreturn]] void quit() {
-  stopPlayback();
-  consoleRestore();
-  std::exit(0);
-}
-
-void keyDown(SDLKey key) {
+// False for Escape, which quits.
+bool keyDown(SDLKey key) {
   switch (key) {
     case SDLK_ESCAPE:
-      quit();
+      return false;
     case SDLK_z:
       playNote(58);
       break;
@@ -53,22 +44,27 @@ void keyDown(SDLKey key) {
     default:
       break;
   }
+  return true;
 }
 
 }  // namespace
 
-void pumpWindowEvents() {
+bool pumpWindowEvents() {
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
       case SDL_KEYDOWN:
-        keyDown(event.key.keysym.sym);
+        if (!keyDown(event.key.keysym.sym)) {
+          return false;
+        }
         break;
       case SDL_KEYUP:
         if (event.key.keysym.sym == SDLK_ESCAPE) {
-          quit();
+          return false;
         }
         playRandomNote();
         break;
+      case SDL_QUIT:
+        return false;  // the window's close button
       case SDL_USEREVENT:
         playRandomNote();
         break;
@@ -79,9 +75,10 @@ void pumpWindowEvents() {
         }
         break;
       default:
-        break;  // a close request included: only Escape quits from the window
+        break;
     }
   }
+  return true;
 }
 
 bool autoPlayCheck() {

@@ -3,7 +3,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+
+#include "platform/raw_input.h"
 
 namespace {
 
@@ -22,23 +25,31 @@ void apply(const termios& settings) {
   tcsetattr(kStdin, TCSANOW, &settings);
 }
 
+// Job control holds only on the controlling terminal: there the process
+// takes the terminal only from the foreground (a background or stopped job
+// would be stopped, or would take it from the shell). Any other terminal
+// (a launcher's pseudo-terminal that is not the controlling one) is ours.
+bool mayTakeTerminal() {
+  const int savedErrno = errno;
+  const pid_t foreground = tcgetpgrp(kStdin);
+  const bool notControlling = foreground < 0 && errno == ENOTTY;
+  errno = savedErrno;
+  return notControlling || foreground == getpgrp();
+}
+
 }  // namespace
 
 bool saveTerminalSettings() {
   if (!isatty(kStdin) || tcgetattr(kStdin, &savedSettings) != 0) {
     return false;
   }
-  rawSettings = savedSettings;
-  rawSettings.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  rawSettings.c_lflag &= ~(ECHO | ICANON | IEXTEN);
-  rawSettings.c_cc[VMIN] = 1;
-  rawSettings.c_cc[VTIME] = 0;
+  rawSettings = rawInputSettings(savedSettings);
   haveSettings = 1;
   return true;
 }
 
 void enterRawInput() {
-  if (haveSettings && !released && tcgetpgrp(kStdin) == getpgrp()) {
+  if (haveSettings && !released && mayTakeTerminal()) {
     apply(rawSettings);
   }
 }

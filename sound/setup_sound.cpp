@@ -1,7 +1,6 @@
 #include "sound/setup_sound.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
 #include "platform/console.h"
@@ -34,18 +33,16 @@ const char* outputName(int code) {
   return index < std::size(kOutputNames) ? kOutputNames[index] : "";
 }
 
-// The next menu key. Escape leaves the program. So does the end of input:
-// with no keys left the dialogue can never finish, and closing the input is
-// the user leaving it, as Ctrl-D leaves a shell prompt.
+// The next menu key, or -1 when the user leaves: Escape, or the end of
+// input, with which the dialogue can never finish (as Ctrl-D leaves a shell
+// prompt).
 int readMenuKey() {
   const int key = consoleReadKey();
-  if (key == kEscape || key < 0) {
-    exit(0);
-  }
-  return key;
+  return key == kEscape ? -1 : key;
 }
 
-void chooseOutput() {
+// False when the user leaves.
+bool chooseOutput() {
   printf("%s", kSeparator);
   printf("Output Type\n");
   printf("%s", kSeparator);
@@ -58,14 +55,18 @@ void chooseOutput() {
 
   for (;;) {
     const int key = readMenuKey();
+    if (key < 0) {
+      return false;
+    }
     if (key >= '1' && key < '1' + static_cast<int>(std::size(kMenuOutputs))) {
       FSOUND_SetOutput(kMenuOutputs[key - '1']);
-      return;
+      return true;
     }
   }
 }
 
-void chooseDriver() {
+// False when the user leaves.
+bool chooseDriver() {
   printf("%s", kSeparator);
   printf("%s", outputName(FSOUND_GetOutput()));
   printf(" Driver list\n");
@@ -77,33 +78,38 @@ void chooseDriver() {
   printf("%s", kMenuPrompt);
 
   for (;;) {
+    const int key = readMenuKey();
+    if (key < 0) {
+      return false;
+    }
     // The key is a signed byte: codes 128 to 255 give negative indices.
-    const int driver = static_cast<signed char>(readMenuKey()) - '1';
+    const int driver = static_cast<signed char>(key) - '1';
     if (driver >= 0 && driver < FSOUND_GetNumDrivers()) {
       FSOUND_SetDriver(driver);
-      return;
+      return true;
     }
   }
 }
 
 }  // namespace
 
-bool setupSound() {
+SoundSetup setupSound() {
   // Written as "not at least" so that a version that is not a number is
   // refused too.
   if (!(FSOUND_GetVersion() >= kRequiredVersion)) {
     printf("Error : You are using the wrong DLL version!  You should be using FMOD %.02f\n",
            kRequiredVersion);
-    return false;
+    return SoundSetup::failed;
   }
 
-  chooseOutput();
-  chooseDriver();
+  if (!chooseOutput() || !chooseDriver()) {
+    return SoundSetup::left;
+  }
 
   if (!FSOUND_Init(kMixRate, kSoftwareChannels, kInitFlags)) {
     printf("Error!\n");
     printf("%s\n", soundErrorText(FSOUND_GetError()));
-    return false;
+    return SoundSetup::failed;
   }
-  return true;
+  return SoundSetup::ready;
 }

@@ -4,8 +4,9 @@
 // lets the user pick the output type and then the driver, and initialises the
 // library with them.
 //
-// True once the library is initialised; false once the message of a refused
-// version or of a failed initialisation has been printed, the library left
-// uninitialised. Escape in either menu ends the process with exit code 0, and
-// so does the end of console input.
-bool setupSound();
+// ready once the library is initialised; failed once the message of a
+// refused version or of a failed initialisation has been printed, the library
+// left uninitialised; left when the user leaves either menu with Escape or
+// the console input ends.
+enum class SoundSetup { ready, failed, left };
+SoundSetup setupSound();

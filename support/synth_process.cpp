@@ -33,22 +33,30 @@ void closeAllBut(int keep) {
 }
 
 // In the forked job, before it becomes the program: its own process group in
-// the terminal's foreground, the launch's streams, no core files.
+// the terminal's foreground (or its own session), the launch's streams, no
+// core files.
 [[noreturn]] void execProgram(int slave, const SynthLaunch& launch, char* const argv[],
                               char* const envp[]) {
-  setpgid(0, 0);
-  // A process outside the foreground may take it only with SIGTTOU held.
-  sigset_t ttou, before;
-  sigemptyset(&ttou);
-  sigaddset(&ttou, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &ttou, &before);
-  tcsetpgrp(slave, getpid());
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (launch.controllingTerminal) {
+    setpgid(0, 0);
+    // A process outside the foreground may take it only with SIGTTOU held.
+    sigset_t ttou, before;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &before);
+    tcsetpgrp(slave, getpid());
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  } else {
+    setsid();
+  }
 
   dup2(launch.input >= 0 ? launch.input : slave, STDIN_FILENO);
   dup2(launch.output >= 0 ? launch.output : slave, STDOUT_FILENO);
   dup2(slave, STDERR_FILENO);
   closeAllBut(-1);
+  for (const int fd : launch.closed) {
+    close(fd);
+  }
   const rlimit noCore{0, 0};
   setrlimit(RLIMIT_CORE, &noCore);
   for (const int signalNumber : launch.ignoredSignals) {
@@ -76,7 +84,9 @@ void closeAllBut(int keep) {
     close(reports);
     execProgram(slave, launch, argv, envp);
   }
-  setpgid(job, job);
+  if (launch.controllingTerminal) {
+    setpgid(job, job);  // also here, so that no signal can miss the group
+  }
   signal(SIGHUP, SIG_IGN);
   closeAllBut(reports);
   close(STDIN_FILENO);

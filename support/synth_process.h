@@ -21,6 +21,13 @@ struct SynthLaunch {
   std::vector<int> ignoredSignals = {};
   // The folder the program starts in; empty: the test's own.
   std::string workingDirectory = {};
+  // False: the terminal is not the program's controlling terminal; the
+  // program runs in a session of its own without one, as under `setsid -w`
+  // or a launcher that hands over a pseudo-terminal alone.
+  bool controllingTerminal = true;
+  // Standard descriptors (0, 1, 2) the program starts with closed, as with
+  // `synth >&-`.
+  std::vector<int> closed = {};
 };
 
 // The real synth program, run as a user would run it from a shell: the

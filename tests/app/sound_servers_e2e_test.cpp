@@ -6,10 +6,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/raw_input.h"
 #include "support/child_process.h"
 #include "support/jack_server.h"
 #include "support/pipe_recording.h"
@@ -112,6 +116,72 @@ TEST(SoundServerTest, JackListsADriverAndPlaysTheNoteOfX) {
   ASSERT_GT(samples.size(), 2u * kRate) << server.folder().read("jack_rec.log");
   EXPECT_TRUE(firstStretchAt(samples, 0, kStretch, kNote63Hz, kTolerance, kAudiblePeak, kRate))
       << "no stretch at " << kNote63Hz << " Hz in the recording";
+}
+
+// Every file in the machine's JACK metadata database, which every JACK client
+// of this user opens in /dev/shm, one after the other.
+std::string jackDatabaseText() {
+  std::string text;
+  const std::filesystem::path folder = "/dev/shm/jack_db-" + std::to_string(getuid());
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  return text;
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// Started with standard output closed (`synth >&-`), the program prints
+// nothing into the JACK database that its JACK client opens: the database
+// files never take descriptor 1, and another client still connects.
+TEST(SoundServerTest, JackWithStandardOutputClosedLeavesTheDatabaseAlone) {
+  JackServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  const std::string before = jackDatabaseText();
+  PseudoTerminal terminal;
+  SynthLaunch launch{.environment = server.environment(), .closed = {1}};
+  SynthProcess synth(terminal, launch);
+  // No menu to wait for: the keys go in once the terminal is raw. Output 3
+  // is JACK, its first driver the server's playback ports.
+  const std::string raw = describe(rawInputSettings(terminal.initial()));
+  for (int waited = 0; waited < kPatienceMs && describe(terminal.settings()) != raw; waited += 10) {
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  synth.type("31");
+  // Playing once its ports are there.
+  bool playing = false;
+  for (int waited = 0; waited < kPatienceMs && !playing; waited += 100) {
+    std::this_thread::sleep_for(milliseconds(100));
+    playing = server.run({"jack_lsp"}, "jack_lsp.log") &&
+              server.folder().read("jack_lsp.log").find("PortAudio:out_0") != std::string::npos;
+  }
+  ASSERT_TRUE(playing) << server.folder().read("jack_lsp.log") << synth.output();
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(synth.pid()) + "/fd/1", error),
+            "/dev/null");
+  // Each key prints its status report.
+  synth.type("x+c7");
+  std::this_thread::sleep_for(milliseconds(300));
+  synth.type(".");
+  const int status = synth.waitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+
+  EXPECT_TRUE(server.run({"jack_lsp"}, "jack_lsp_after.log"))
+      << server.folder().read("jack_lsp_after.log");
+  EXPECT_NE(server.folder().read("jack_lsp_after.log").find("system:playback_1"), std::string::npos)
+      << server.folder().read("jack_lsp_after.log");
+  const std::string after = jackDatabaseText();
+  for (const char* printed : {"Driver list", "Note ["}) {
+    EXPECT_EQ(count(after, printed), count(before, printed)) << "printed into the database";
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/private_folder.h"
 #include "support/synth_process.h"
@@ -94,6 +95,25 @@ TEST(SynthTest, PlaysTakesKeysAndQuitsWithDot) {
   expectRestored(terminal);
 }
 
+// A terminal handed over as standard input, output and error without being
+// made the program's controlling terminal (`setsid -w synth`, or such a
+// launcher): every key acts at once without Enter and unechoed all the same,
+// and the terminal is put back at the end.
+TEST(SynthTest, KeysActWithoutEnterOnATerminalThatIsNotTheControllingOne) {
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, SynthLaunch{.controllingTerminal = false});
+  startSilent(synth);
+  EXPECT_EQ(synth.output().find(kOutputMenu + kNoSoundMenu), 0u) << "echoed:\n" << synth.output();
+  EXPECT_EQ(describe(terminal.settings()), describe(rawInputSettings(terminal.initial())));
+
+  const size_t from = synth.output().size();
+  synth.type("x");
+  ASSERT_TRUE(synth.waitFor("Note [63] -> [", from)) << synth.output();
+  synth.type(".");
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0)) << synth.output();
+  expectRestored(terminal);
+}
+
 // The amplitude of osc1 in each status report, in order.
 std::vector<std::string> osc1Amplitudes(const std::string& reports) {
   std::vector<std::string> values;
@@ -123,6 +143,16 @@ TEST(SynthTest, EscapeInTheOutputMenuEndsWithNothingMore) {
   ASSERT_TRUE(synth.waitFor(kOutputMenu));
   synth.type("x9\x1b");
   EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
+  EXPECT_EQ(synth.output(), kOutputMenu);
+  expectRestored(terminal);
+}
+
+// Started with standard input closed (`synth <&-`), the program finds the end
+// of input at the first menu and leaves it as the user would.
+TEST(SynthTest, ClosedInputLeavesTheFirstMenu) {
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, SynthLaunch{.closed = {0}});
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0)) << synth.output();
   EXPECT_EQ(synth.output(), kOutputMenu);
   expectRestored(terminal);
 }

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/pipe.h"
 #include "support/synth_process.h"
@@ -26,15 +27,6 @@ namespace {
 
 const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 const std::string kReport = "VCA [100.000000][2400.000000] \n";
-
-// The settings raw input gives a terminal that had `initial`.
-termios rawFrom(termios initial) {
-  initial.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  initial.c_lflag &= ~(ECHO | ICANON | IEXTEN);
-  initial.c_cc[VMIN] = 1;
-  initial.c_cc[VTIME] = 0;
-  return initial;
-}
 
 bool settingsBecome(const PseudoTerminal& terminal, const termios& expected) {
   for (int waited = 0; waited < kPatienceMs; waited += 10) {
@@ -171,7 +163,7 @@ std::vector<WayOut> waysOut() {
       EXPECT_EQ(describe(run.terminal.settings()), describe(run.terminal.initial()))
           << "put back while stopped";
       kill(run.synth.pid(), SIGCONT);
-      EXPECT_TRUE(settingsBecome(run.terminal, rawFrom(run.terminal.initial())))
+      EXPECT_TRUE(settingsBecome(run.terminal, rawInputSettings(run.terminal.initial())))
           << "raw again once continued";
       run.typeForAReport("-");
       run.synth.type(".");

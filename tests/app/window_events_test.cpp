@@ -94,9 +94,8 @@ TEST_F(WindowEventsTest, KeyDownAndUpInOnePumpLeaveARandomNoteSounding) {
 TEST_F(WindowEventsTest, OtherKeysAndEventTypesDoNothingOnTheWayDown) {
   push(SDL_KEYDOWN, SDLK_a);
   push(SDL_KEYDOWN, SDLK_RETURN);
-  push(SDL_QUIT);  // a close request is ignored: only Escape quits
   push(SDL_MOUSEBUTTONDOWN);
-  pumpWindowEvents();
+  EXPECT_TRUE(pumpWindowEvents());
   EXPECT_EQ(int32_t{vca->gate}, 0);
   EXPECT_EQ(int32_t{note}, 58);
 }
@@ -117,16 +116,19 @@ TEST_F(WindowEventsTest, RandomNotesLieBetween53And62) {
   EXPECT_EQ(seen, (std::set<int32_t>{53, 54, 55, 56, 57, 58, 59, 60, 61, 62}));
 }
 
-TEST_F(WindowEventsTest, EscapeDownOrUpEndsTheProgramWithCodeZero) {
-  testing::FLAGS_gtest_death_test_style = "threadsafe";
-  for (uint8_t type : {SDL_KEYDOWN, SDL_KEYUP}) {
-    EXPECT_EXIT(
-        {
-          push(type, SDLK_ESCAPE);
-          pumpWindowEvents();
-          std::exit(3);  // not reached
-        },
-        testing::ExitedWithCode(0), "");
+// Escape, down or up, and the close button ask to quit: the pump stops at
+// once, leaving the events after it queued.
+TEST_F(WindowEventsTest, EscapeAndTheCloseButtonAskToQuit) {
+  const std::pair<uint8_t, SDLKey> requests[] = {
+      {SDL_KEYDOWN, SDLK_ESCAPE}, {SDL_KEYUP, SDLK_ESCAPE}, {SDL_QUIT, SDLK_UNKNOWN}};
+  for (const auto& [type, key] : requests) {
+    push(type, key);
+    push(SDL_KEYDOWN, SDLK_x);
+    EXPECT_FALSE(pumpWindowEvents()) << "event type " << int{type};
+    EXPECT_EQ(int32_t{note}, 58) << "the key after it is not taken";
+    EXPECT_TRUE(pumpWindowEvents());
+    EXPECT_EQ(int32_t{note}, 63);
+    note = 58;
   }
 }
 

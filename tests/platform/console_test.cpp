@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/raw_input.h"
 #include "support/pipe.h"
 #include "support/pseudo_terminal.h"
 
@@ -151,21 +152,31 @@ TEST(ConsoleTest, RawModeKeepsOutputProcessingAndSignals) {
   EXPECT_TRUE(raw.c_lflag & ISIG);
   EXPECT_EQ(raw.c_cc[VMIN], 1);
   EXPECT_EQ(raw.c_cc[VTIME], 0);
-  termios expected = terminal.initial();
-  expected.c_iflag &= ~(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
-  expected.c_lflag &= ~(ECHO | ICANON | IEXTEN);
-  expected.c_cc[VMIN] = 1;
-  expected.c_cc[VTIME] = 0;
-  EXPECT_EQ(describe(raw), describe(expected)) << "nothing else changes";
+  EXPECT_EQ(describe(raw), describe(rawInputSettings(terminal.initial())))
+      << "nothing else changes";
 
   terminal.type("q");
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
   EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
 }
 
-TEST(ConsoleTest, KeysArriveOneBytePerReadWithoutEnterAndUnechoed) {
+// A terminal on standard input: the controlling one, or one that is not (a
+// launcher's pseudo-terminal), where job control does not hold.
+struct KeyTerminal {
+  const char* name;
+  bool controlling;
+};
+
+void PrintTo(const KeyTerminal& terminal, std::ostream* os) {
+  *os << terminal.name;
+}
+
+class ConsoleKeysTest : public testing::TestWithParam<KeyTerminal> {};
+
+TEST_P(ConsoleKeysTest, KeysArriveOneBytePerReadWithoutEnterAndUnechoed) {
   PseudoTerminal terminal;
-  ConsoleChild child(onTerminal(terminal), [](ChildSide& side) {
+  const ChildInput input{terminal.slave(), terminal.master(), GetParam().controlling};
+  ConsoleChild child(input, [](ChildSide& side) {
     consoleOpen();
     side.say(consoleKeyWaiting(0));
     side.awaitGo();
@@ -185,7 +196,15 @@ TEST(ConsoleTest, KeysArriveOneBytePerReadWithoutEnterAndUnechoed) {
                                                            "17", "22", "15", "13", "0"}));
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
   EXPECT_EQ(terminal.shown(), "");
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ConsoleKeysTest,
+                         testing::Values(KeyTerminal{"Controlling", true},
+                                         KeyTerminal{"NotControlling", false}),
+                         [](const testing::TestParamInfo<KeyTerminal>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(ConsoleTest, KeyWaitingWaitsForAKeyUpToItsTimeout) {
   PseudoTerminal terminal;

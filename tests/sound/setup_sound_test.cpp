@@ -68,9 +68,10 @@ FakeSound failingInit(int error) {
   return script;
 }
 
-// The exit codes of a child whose setupSound() returned true or false.
+// The exit codes of a child whose setupSound() returned ready, failed or left.
 constexpr int kReadyCode = 77;
 constexpr int kFailedCode = 78;
+constexpr int kLeftCode = 79;
 
 struct Dialogue {
   std::string output;
@@ -79,7 +80,7 @@ struct Dialogue {
 
   bool ready() const { return WIFEXITED(status) && WEXITSTATUS(status) == kReadyCode; }
   bool failed() const { return WIFEXITED(status) && WEXITSTATUS(status) == kFailedCode; }
-  bool exitedWithZero() const { return testing::ExitedWithCode(0)(status); }
+  bool left() const { return WIFEXITED(status) && WEXITSTATUS(status) == kLeftCode; }
 
   // The calls that change the library: SetOutput, SetDriver, Init.
   std::vector<std::string> commands() const {
@@ -173,7 +174,10 @@ Dialogue runDialogue(const FakeSound& script, const std::string& keys) {
     callLogFd = log[1];
     fakeSound = script;
     atexit(writeCallLog);
-    exit(setupSound() ? kReadyCode : kFailedCode);
+    const SoundSetup result = setupSound();
+    exit(result == SoundSetup::ready    ? kReadyCode
+         : result == SoundSetup::failed ? kFailedCode
+                                        : kLeftCode);
   }
   close(input[0]);
   close(output[1]);
@@ -189,7 +193,7 @@ Dialogue runDialogue(const FakeSound& script, const std::string& keys) {
   return dialogue;
 }
 
-enum class End { kReady, kFailed, kExitedWithZero };
+enum class End { kReady, kFailed, kLeft };
 
 struct DialogueCase {
   const char* name;
@@ -273,7 +277,7 @@ std::vector<DialogueCase> dialogueCases() {
        "41290:\x1b"
        "1",
        kOutputMenu + driverMenu("NoSound", {}),
-       End::kExitedWithZero,
+       End::kLeft,
        {"SetOutput(0)"}},
       {"TenthDriverChosenWithColon",
        withDrivers(12),
@@ -300,35 +304,35 @@ std::vector<DialogueCase> dialogueCases() {
        "\x1b"
        "41",
        kOutputMenu,
-       End::kExitedWithZero,
+       End::kLeft,
        {}},
       {"EscapeInOutputMenuAfterIgnoredKeys",
        {},
        "x9\x1b"
        "41",
        kOutputMenu,
-       End::kExitedWithZero,
+       End::kLeft,
        {}},
       {"EscapeInDriverMenu",
        withDrivers(2),
        "1\x1b"
        "1",
        kOutputMenu + driverMenu("Direct Sound", deviceNames(2)),
-       End::kExitedWithZero,
+       End::kLeft,
        {"SetOutput(2)"}},
       {"EscapeInDriverMenuAfterIgnoredKeys",
        withDrivers(2),
        "130\xff\x1b"
        "1",
        kOutputMenu + driverMenu("Direct Sound", deviceNames(2)),
-       End::kExitedWithZero,
+       End::kLeft,
        {"SetOutput(2)"}},
-      {"EndOfInputInOutputMenuLeavesLikeEscape", {}, "x", kOutputMenu, End::kExitedWithZero, {}},
+      {"EndOfInputInOutputMenuLeavesLikeEscape", {}, "x", kOutputMenu, End::kLeft, {}},
       {"EndOfInputInDriverMenuLeavesLikeEscape",
        withDrivers(2),
        "19",
        kOutputMenu + driverMenu("Direct Sound", deviceNames(2)),
-       End::kExitedWithZero,
+       End::kLeft,
        {"SetOutput(2)"}},
       {"InitFailurePrintsTheErrorOnce", failingInit(4), "4111",
        kOutputMenu + driverMenu("NoSound", defaultDriver) + "Error!\n" +
@@ -353,8 +357,8 @@ TEST_P(SetupSoundTest, PrintsEndsAndCommandsAsScripted) {
     case End::kFailed:
       EXPECT_TRUE(dialogue.failed()) << "wait status " << dialogue.status;
       break;
-    case End::kExitedWithZero:
-      EXPECT_TRUE(dialogue.exitedWithZero()) << "wait status " << dialogue.status;
+    case End::kLeft:
+      EXPECT_TRUE(dialogue.left()) << "wait status " << dialogue.status;
       break;
   }
   EXPECT_EQ(dialogue.commands(), row.commands);
