@@ -2,10 +2,12 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/pseudo_terminal.h"
 
 // How the program is started, beyond its terminal.
@@ -70,7 +72,7 @@ class SynthProcess {
   bool takeReports(int timeoutMs);
 
   PseudoTerminal& terminal_;
-  pid_t shell_ = -1;
+  std::unique_ptr<ChildProcess> shell_;
   pid_t pid_ = -1;
   int reports_ = -1;
   std::string output_;
