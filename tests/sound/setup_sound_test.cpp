@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/pseudo_terminal.h"
 #include "tests/sound/fake_fsound.h"
 
 namespace {
@@ -160,21 +162,16 @@ Dialogue runDialogue(const FakeSound& script, const std::string& keys) {
   EXPECT_EQ(write(input[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   close(input[1]);
 
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(input[0], 0);
-    dup2(output[1], 1);
-    close(input[0]);
-    close(output[0]);
-    close(output[1]);
-    close(log[0]);
+  ChildSetup setup;
+  setup.input = input[0];
+  setup.output = output[1];
+  setup.closed = {output[0], log[0]};
+  ChildProcess child(setup, [&] {
     callLogFd = log[1];
     fakeSound = script;
     atexit(writeCallLog);
-    exit(setupSound() ? kReadyCode : kFailedCode);
-  }
+    return setupSound() ? kReadyCode : kFailedCode;
+  });
   close(input[0]);
   close(output[1]);
   close(log[1]);
@@ -185,7 +182,7 @@ Dialogue runDialogue(const FakeSound& script, const std::string& keys) {
   Dialogue dialogue;
   dialogue.output = texts[0];
   dialogue.calls = splitLines(texts[1]);
-  waitpid(child, &dialogue.status, 0);
+  dialogue.status = child.waitStatus(kPatienceMs);
   return dialogue;
 }
 
