@@ -53,6 +53,9 @@ class DrawnRowsTest : public testing::Test {
     ASSERT_NE(reference_, nullptr);
     fill(surface_.get(), 0x00123456);  // what the window held before
     surface_locks::failLocks(false);
+    // A surface may take the address of the last test's, which the record
+    // would take for the one it has cleared.
+    screenRows = DrawnRows{};
   }
   void TearDown() override {
     surface_locks::failLocks(false);
