@@ -251,15 +251,25 @@ TEST_F(NoiseTest, HugeFrequencyHitsOnlyOnADrawOfOne) {
   }
 }
 
+// A spike of at most 32767 is lost beside 50 times a huge amplitude: every
+// tick gives exactly -ampl / 2 (or NaN), and the draws go on as for any other.
 TEST_F(NoiseTest, HugeOrNaNAmplitudeStaysDefined) {
   for (float ampl : {1e30f, -1e30f, kInf, kNaN}) {
+    seedRandom(1);
+    expected = reference::Lcg{};
     Oscillator osc(ampl, 440.0f, 5);
     for (int i = 0; i < 100; ++i) {
       osc.tick();
+      if (expected() % 2 == 1) {
+        expected();
+      }
+      if (std::isnan(ampl)) {
+        ASSERT_TRUE(std::isnan(osc.output())) << i;
+      } else {
+        ASSERT_EQ(osc.output(), -ampl / 2) << ampl << " tick " << i;
+      }
     }
-    if (std::isnan(ampl)) {
-      EXPECT_TRUE(std::isnan(osc.output()));
-    }
+    EXPECT_EQ(nextRandom(), expected()) << ampl;
   }
 }
 
