@@ -19,6 +19,7 @@
 
 #include "support/alsa_config.h"
 #include "support/pipe.h"
+#include "support/row_name.h"
 #include "support/synth_process.h"
 #include "support/virtual_display.h"
 
@@ -304,9 +305,6 @@ TEST_P(WaysOutTest, EndsAsItShouldWithTheTerminalAsItWas) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WaysOutTest, testing::ValuesIn(waysOut()),
-                         [](const testing::TestParamInfo<WayOut>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, WaysOutTest, testing::ValuesIn(waysOut()), RowName());
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "support/child_process.h"
 #include "support/pipe.h"
 #include "support/pseudo_terminal.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -268,10 +269,7 @@ TEST_P(ConsoleWayOutTest, PutsTheTerminalBackExactly) {
   EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ConsoleWayOutTest, testing::ValuesIn(kWaysOut),
-                         [](const testing::TestParamInfo<WayOut>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, ConsoleWayOutTest, testing::ValuesIn(kWaysOut), RowName());
 
 TEST(ConsoleTest, RestoreIsRepeatable) {
   PseudoTerminal terminal;
@@ -418,10 +416,7 @@ TEST_P(ConsoleDeadInputTest, EndsTheProcessAsAHangUpWouldEvenWithSighupIgnored) 
   EXPECT_TRUE(testing::KilledBySignal(SIGHUP)(status)) << "wait status " << status;
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ConsoleDeadInputTest, testing::ValuesIn(kDeadInputs),
-                         [](const testing::TestParamInfo<DeadInput>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Inputs, ConsoleDeadInputTest, testing::ValuesIn(kDeadInputs), RowName());
 
 // Standard inputs that have reached their end.
 struct EndedInput {
@@ -477,9 +472,6 @@ TEST_P(ConsoleEndOfInputTest, NoKeysAndKeyWaitingStillWaits) {
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ConsoleEndOfInputTest, testing::ValuesIn(kEndedInputs),
-                         [](const testing::TestParamInfo<EndedInput>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Inputs, ConsoleEndOfInputTest, testing::ValuesIn(kEndedInputs), RowName());
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "support/child_process.h"
 #include "support/pseudo_terminal.h"
+#include "support/row_name.h"
 #include "tests/sound/fake_fsound.h"
 
 namespace {
@@ -357,10 +358,7 @@ TEST_P(SetupSoundTest, PrintsEndsAndCommandsAsScripted) {
   EXPECT_EQ(dialogue.commands(), row.commands);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogues, SetupSoundTest, testing::ValuesIn(dialogueCases()),
-                         [](const testing::TestParamInfo<DialogueCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Dialogues, SetupSoundTest, testing::ValuesIn(dialogueCases()), RowName());
 
 TEST(SetupSoundDriverCountTest, AskedAgainBeforeEachLineAndForEachKey) {
   // Two lines listed, then the count drops to 1 for two keys and comes back.
