@@ -31,7 +31,7 @@ class CommandKeysTest : public testing::Test {
   }
 };
 
-TEST_F(CommandKeysTest, FreshStateReport) {
+TEST_F(CommandKeysTest, MinusReportsTheFreshState) {
   EXPECT_EQ(press('-'),
             std::string("Note [58] -> [440.000000]\n") +
                 "Freq [440.000] Ampl [1.000] Phase [1.000] - AFreq [440.000] AAmpl [1.000] "
