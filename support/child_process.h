@@ -12,10 +12,9 @@
 // then makes it end, together with its process group when it leads one.
 class ChildProcess {
  public:
-  // A program in a process group of its own, so that ending it ends whatever
-  // it started too. Its standard output goes to a pipe the test reads, or like
-  // its standard error to a log file. `environment` adds NAME=value entries
-  // to the test's own environment.
+  // A program leading a process group (ending it ends what it started), its
+  // standard output piped to the test or, like its standard error, logged;
+  // `environment` adds NAME=value entries to the test's own.
   ChildProcess(const std::vector<std::string>& command, const std::vector<std::string>& environment,
                const std::string& logPath, bool pipeOutput = false);
   // A program set up as `setup` says, with the test's own environment and

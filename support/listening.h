@@ -7,12 +7,10 @@
 #include <optional>
 #include <vector>
 
-// What a listener checks in a stretch of sound (one channel of 16-bit samples
-// at 44100 Hz): its pitch by zero crossings, its peak and its loudness; and
-// in a recording (16-bit stereo frames, left and right), where a sound starts
-// and where a note is heard. Crossings are taken through the signal's mean,
-// as the ear does not hear a constant offset, at the point between two
-// samples where the line joining them crosses it.
+// What a listener checks in one channel of 16-bit sound at 44100 Hz (pitch by
+// zero crossings, peak, loudness) and in a stereo recording (where sound starts,
+// where a note is heard). Crossings go through the mean, which the ear does not
+// hear, at the point where the line between two samples crosses it.
 namespace listening {
 
 using Sound = std::vector<int16_t>;

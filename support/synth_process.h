@@ -25,13 +25,10 @@ struct SynthLaunch {
   std::string workingDirectory = {};
 };
 
-// The real synth program, run as a user would run it from a shell: the
-// foreground job of a session whose controlling terminal is a pseudo-terminal,
-// which is also its standard input, output and error (unless the launch says
-// otherwise). A stand-in for the shell leads the session and reports every
-// change of the job's state, so that job control (Ctrl-Z) stops the program as
-// it would at a real terminal. SDL's window goes to the dummy video driver
-// unless the environment says otherwise.
+// The real synth program as a shell's foreground job on a pseudo-terminal, its
+// controlling terminal and standard streams; a stand-in shell reports each
+// change of the job's state, so Ctrl-Z stops it as at a real terminal. SDL
+// uses its dummy video driver unless the environment says otherwise.
 class SynthProcess {
  public:
   SynthProcess(PseudoTerminal& terminal, SynthLaunch launch);

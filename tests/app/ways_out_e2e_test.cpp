@@ -78,9 +78,8 @@ struct WayOut {
   bool plays = true;
   // What the test does once the program plays (or once it has the keys).
   std::function<void(Playing&)> leave = [](Playing&) {};
-  // Whether the way out is a signal sent to the process from outside, which
-  // ThreadSanitizer holds back to its own points of interception, now and
-  // then past the test's patience.
+  // Whether the way out is a signal from outside, which ThreadSanitizer holds
+  // back to its own points of interception, at times past the patience.
   bool sentSignal = false;
   // How it must end: killed by `signal`, or else with `exitCode`.
   int signal = 0;

@@ -2,12 +2,9 @@
 
 #include <SDL.h>
 
-// SDL_LockSurface of the SDL 1.2 compatibility library never fails for a
-// software surface, and the library keeps a surface's lock count out of sight
-// (its `locked` field stays 0). A test binary built with surface_locks.cpp
-// has its own SDL_LockSurface and SDL_UnlockSurface in front of SDL's: they
-// keep the count that SDL keeps, lock fails on request, and both otherwise
-// hand over to the library's.
+// SDL_LockSurface and SDL_UnlockSurface in front of SDL's, for a test binary
+// built with surface_locks.cpp: SDL's never fail on a software surface and hide
+// the lock count. These keep the count, fail on request, else hand over.
 namespace surface_locks {
 
 // While true, every lock fails.
