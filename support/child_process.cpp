@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int kPatienceMs = 5000;
+// How long a child asked to end gets before it is killed.
+constexpr int kEndPatienceMs = 5000;
 
 }  // namespace
 
@@ -81,7 +82,7 @@ void ChildProcess::signal(int signalNumber) {
 void ChildProcess::end() {
   if (pid_ > 0 && !exited_) {
     signal(SIGTERM);
-    if (waitStatus(kPatienceMs) < 0) {
+    if (waitStatus(kEndPatienceMs) < 0) {
       signal(SIGKILL);
       waitpid(pid_, &status_, 0);
       exited_ = true;

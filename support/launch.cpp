@@ -74,7 +74,7 @@ void setUp(const ChildSetup& setup) {
     closeAllAbove2But(setup.kept);
   }
   for (const int fd : setup.kept) {
-    if (fd > STDERR_FILENO) {
+    if (fd >= 0) {
       keepAcrossExec(fd);
     }
   }

@@ -18,7 +18,8 @@ struct ChildSetup {
   std::vector<int> closed = {};
   // Closes every descriptor above standard error but `kept`.
   bool closeOthers = false;
-  // Descriptors above standard error it keeps, across exec too.
+  // Descriptors it keeps across exec (and, above standard error, from
+  // closeOthers).
   std::vector<int> kept = {};
   // Leads a session of its own; the terminal, when given, becomes its
   // controlling one.
