@@ -14,16 +14,22 @@
 
 namespace {
 
-void closeAllAbove2But(std::vector<int> kept) {
-  std::sort(kept.begin(), kept.end());
-  unsigned first = STDERR_FILENO + 1;
-  for (const int fd : kept) {
-    if (fd >= static_cast<int>(first)) {
-      close_range(first, fd - 1, 0);
-      first = fd + 1;
+// Without allocating: the child of a threaded test may find malloc's lock held.
+void closeAllAbove2But(const std::vector<int>& kept) {
+  for (int first = STDERR_FILENO + 1;;) {
+    int next = INT_MAX;  // the lowest kept descriptor from `first` on
+    for (const int fd : kept) {
+      next = fd >= first ? std::min(next, fd) : next;
     }
+    if (next == INT_MAX) {
+      close_range(first, UINT_MAX, 0);
+      return;
+    }
+    if (next > first) {
+      close_range(first, next - 1, 0);
+    }
+    first = next + 1;
   }
-  close_range(first, UINT_MAX, 0);
 }
 
 void keepAcrossExec(int fd) {
