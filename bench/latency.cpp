@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "support/listening.h"
 #include "support/pipe_recording.h"
 #include "support/pulse_server.h"
 #include "support/synth_process.h"
-#include "support/tone.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ bool silence(SynthProcess& synth, const PipeRecording& recording) {
     const std::vector<int16_t> samples = recording.samples();
     const int64_t frames = static_cast<int64_t>(samples.size() / 2);
     const int64_t wanted = kRate * kSilenceShown.count() / 1000;
-    if (frames > wanted && !firstSoundingFrame(samples, frames - wanted)) {
+    if (frames > wanted && !listening::firstSoundingFrame(samples, frames - wanted)) {
       return true;
     }
     std::this_thread::sleep_for(milliseconds(20));
@@ -66,7 +66,7 @@ double raise(SynthProcess& synth, const PipeRecording& recording) {
   const int64_t from = frameAt(recording, pressed);
   while (Clock::now() < pressed + kLongest) {
     synth.output();
-    if (const auto heard = firstSoundingFrame(recording.samples(), from)) {
+    if (const auto heard = listening::firstSoundingFrame(recording.samples(), from)) {
       return msBetween(
           pressed, recording.origin() + std::chrono::nanoseconds(*heard * 1'000'000'000 / kRate));
     }

@@ -39,10 +39,10 @@
 
 #include "platform/fsound.h"
 #include "support/alsa_config.h"
+#include "support/listening.h"
 #include "support/pipe_recording.h"
 #include "support/pulse_server.h"
 #include "support/synth_process.h"
-#include "support/tone.h"
 
 namespace {
 
@@ -186,9 +186,9 @@ class Soak : public testing::Test {
   // Through PulseAudio: heard, and nothing lost.
   void checkThroughPulse(int index, const SynthRun& run) {
     const int64_t frames = static_cast<int64_t>(run.samples.size() / 2);
-    const int64_t sounding = frames == 0 || !firstSoundingFrame(run.samples, 0)
+    const int64_t sounding = frames == 0 || !listening::firstSoundingFrame(run.samples, 0)
                                  ? 0
-                                 : frames - *firstSoundingFrame(run.samples, 0);
+                                 : frames - *listening::firstSoundingFrame(run.samples, 0);
     EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0)
         << "wait status " << run.status;
     EXPECT_TRUE(run.terminalRestored);

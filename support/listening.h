@@ -4,16 +4,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
-// What a listener checks in a stretch of rendered sound (one channel of
-// 16-bit samples at 44100 Hz): its pitch by zero crossings, its peak and its
-// loudness. Crossings are taken through the signal's mean, as the ear does
-// not hear a constant offset, at the point between two samples where the
-// line joining them crosses it.
+// What a listener checks in one channel of 16-bit sound at 44100 Hz (pitch by
+// zero crossings, peak, loudness) and in a stereo recording (where sound starts,
+// where a note is heard). Crossings go through the mean, which the ear does not
+// hear, at the point where the line between two samples crosses it.
 namespace listening {
 
 using Sound = std::vector<int16_t>;
+// Interleaved left and right samples.
+using Recording = std::vector<int16_t>;
 
 constexpr double kRate = 44100.0;
 
@@ -86,6 +88,54 @@ inline double rms(const Sound& s) {
     sum += static_cast<double>(v) * v;
   }
   return s.empty() ? 0.0 : std::sqrt(sum / static_cast<double>(s.size()));
+}
+
+// The left channel of frames [first, first + count), as far as the recording
+// goes.
+inline Sound leftChannel(const Recording& stereo, int64_t first, int64_t count) {
+  Sound left;
+  for (int64_t i = first; i < first + count && 2 * i < static_cast<int64_t>(stereo.size()); ++i) {
+    left.push_back(stereo[2 * i]);
+  }
+  return left;
+}
+
+// Rising crossings through 0 per second over `frames` frames, silence
+// included: a stretch sounds at a pitch throughout only when this is it.
+inline double crossingRate(const Sound& s, int64_t frames) {
+  int rising = 0;
+  int previous = 0;  // sign of the last sample that was not 0
+  for (const int16_t v : s) {
+    const int sign = (v > 0) - (v < 0);
+    rising += previous < 0 && sign > 0 ? 1 : 0;
+    previous = sign != 0 ? sign : previous;
+  }
+  return static_cast<double>(rising) * kRate / static_cast<double>(frames);
+}
+
+// The first frame from `from` on whose left sample is not 0.
+inline std::optional<int64_t> firstSoundingFrame(const Recording& stereo, int64_t from) {
+  for (int64_t i = from; 2 * i < static_cast<int64_t>(stereo.size()); ++i) {
+    if (stereo[2 * i] != 0) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+// The first stretch of `count` frames from `from` on, stepping by a quarter
+// stretch, that sounds (peak of at least `minPeak`) at `hz` throughout, within
+// `tolerance` (a fraction); its first frame.
+inline std::optional<int64_t> firstStretchAt(const Recording& stereo, int64_t from, int64_t count,
+                                             double hz, double tolerance, int minPeak) {
+  for (int64_t at = from; 2 * (at + count) <= static_cast<int64_t>(stereo.size());
+       at += count / 4) {
+    const Sound left = leftChannel(stereo, at, count);
+    if (peak(left) >= minPeak && std::abs(crossingRate(left, count) - hz) <= hz * tolerance) {
+      return at;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace listening

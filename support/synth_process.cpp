@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include <cstdlib>
 
 #include "support/environment.h"
+#include "support/launch.h"
 
 namespace {
 
@@ -24,84 +23,30 @@ int msSince(Clock::time_point start) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-void closeAllBut(int keep) {
-  for (int fd = STDERR_FILENO + 1; fd < 1024; ++fd) {
-    if (fd != keep) {
-      close(fd);
-    }
-  }
-}
-
-// In the forked job, before it becomes the program: its own process group in
-// the terminal's foreground (or its own session), the launch's streams, no
-// core files.
-[[noreturn]] void execProgram(int slave, const SynthLaunch& launch, char* const argv[],
-                              char* const envp[]) {
-  if (launch.controllingTerminal) {
-    setpgid(0, 0);
-    // A process outside the foreground may take it only with SIGTTOU held.
-    sigset_t ttou, before;
-    sigemptyset(&ttou);
-    sigaddset(&ttou, SIGTTOU);
-    sigprocmask(SIG_BLOCK, &ttou, &before);
-    tcsetpgrp(slave, getpid());
-    sigprocmask(SIG_SETMASK, &before, nullptr);
-  } else {
-    setsid();
-  }
-
-  dup2(launch.input >= 0 ? launch.input : slave, STDIN_FILENO);
-  dup2(launch.output >= 0 ? launch.output : slave, STDOUT_FILENO);
-  dup2(slave, STDERR_FILENO);
-  closeAllBut(-1);
-  for (const int fd : launch.closed) {
+// The stand-in for the shell: leads the session on the terminal (the launch
+// makes it so), runs the program as its foreground job and writes every wait
+// status of the job to `reports`, the job's pid first. It outlives a hang-up
+// to report the end.
+int runShell(const ChildSetup& job, const std::vector<std::string>& command,
+             const std::vector<std::string>& environment, int reports) {
+  const pid_t pid = launchProgram(job, command, environment);
+  signal(SIGHUP, SIG_IGN);
+  for (const int fd : {job.input, job.output, job.error}) {
     close(fd);
   }
-  const rlimit noCore{0, 0};
-  setrlimit(RLIMIT_CORE, &noCore);
-  for (const int signalNumber : launch.ignoredSignals) {
-    signal(signalNumber, SIG_IGN);
-  }
-  if (!launch.workingDirectory.empty() && chdir(launch.workingDirectory.c_str()) != 0) {
-    _exit(127);
-  }
-  execve(argv[0], argv, envp);
-  _exit(127);
-}
-
-// The stand-in for the shell: leads a new session on the terminal, runs the
-// program as its foreground job and writes every wait status of the job to
-// `reports`, the job's pid first. It outlives a hang-up to report the end.
-[[noreturn]] void runShell(int master, int slave, int reports, const SynthLaunch& launch,
-                           char* const argv[], char* const envp[]) {
-  setsid();
-  ioctl(slave, TIOCSCTTY, 0);
-  // The master first: when the test runs with its standard input closed, the
-  // master may sit on fd 0.
-  close(master);
-  const pid_t job = fork();
-  if (job == 0) {
-    close(reports);
-    execProgram(slave, launch, argv, envp);
-  }
-  if (launch.controllingTerminal) {
-    setpgid(job, job);  // also here, so that no signal can miss the group
-  }
-  signal(SIGHUP, SIG_IGN);
-  closeAllBut(reports);
   close(STDIN_FILENO);
   close(STDOUT_FILENO);
   close(STDERR_FILENO);
-  if (write(reports, &job, sizeof job) != sizeof job) {
+  if (pid < 0 || write(reports, &pid, sizeof pid) != sizeof pid) {
     _exit(1);
   }
   for (;;) {
     int status = 0;
-    const pid_t changed = waitpid(job, &status, WUNTRACED | WCONTINUED);
+    const pid_t changed = waitpid(pid, &status, WUNTRACED | WCONTINUED);
     if (changed < 0 && errno == EINTR) {
       continue;
     }
-    if (changed != job || write(reports, &status, sizeof status) != sizeof status) {
+    if (changed != pid || write(reports, &status, sizeof status) != sizeof status) {
       _exit(1);
     }
     if (WIFEXITED(status) || WIFSIGNALED(status)) {
@@ -118,31 +63,45 @@ std::string synthProgram() {
 }
 
 SynthProcess::SynthProcess(PseudoTerminal& terminal, SynthLaunch launch) : terminal_(terminal) {
-  std::vector<std::string> environment =
+  const std::vector<std::string> environment =
       mergedEnvironment({"SDL_VIDEODRIVER=dummy", "TERM=dumb"}, launch.environment);
-  std::vector<char*> envp;
-  for (std::string& entry : environment) {
-    envp.push_back(entry.data());
-  }
-  envp.push_back(nullptr);
-  const std::string program = synthProgram();
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-
+  const std::vector<std::string> command = {synthProgram()};
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe";
     return;
   }
-  fflush(stdout);
-  fflush(stderr);
-  shell_ = fork();
-  if (shell_ == 0) {
-    close(pipeEnds[0]);
-    runShell(terminal.master(), terminal.slave(), pipeEnds[1], launch, argv, envp.data());
+  // The job: its own process group in the terminal's foreground, the launch's
+  // streams, nothing else of the test's, no core files.
+  ChildSetup job;
+  job.input = launch.input >= 0 ? launch.input : terminal.slave();
+  job.output = launch.output >= 0 ? launch.output : terminal.slave();
+  job.error = terminal.slave();
+  job.closeOthers = true;
+  if (launch.controllingTerminal) {
+    job.ownProcessGroup = true;
+    job.foregroundOn = terminal.slave();
+  } else {
+    job.newSession = true;  // a session of its own, without a controlling terminal
   }
+  job.closedStreams = launch.closed;
+  job.noCoreFiles = true;
+  job.ignoredSignals = launch.ignoredSignals;
+  job.workingDirectory = launch.workingDirectory;
+  // The shell keeps only what the job needs and its reports. The master goes
+  // first: when the test runs with its standard input closed, the master may
+  // sit on descriptor 0.
+  ChildSetup shell;
+  shell.closed = {terminal.master()};
+  shell.closeOthers = true;
+  shell.kept = {job.input, job.output, job.error, pipeEnds[1]};
+  shell.newSession = true;
+  shell.controllingTerminal = terminal.slave();
+  shell_ = std::make_unique<ChildProcess>(
+      shell, [&] { return runShell(job, command, environment, pipeEnds[1]); });
   close(pipeEnds[1]);
   reports_ = pipeEnds[0];
-  EXPECT_GT(shell_, 0) << "fork";
+  EXPECT_GT(shell_->pid(), 0) << "fork";
   if (!readable(reports_, kPatienceMs) || read(reports_, &pid_, sizeof pid_) != sizeof pid_) {
     ADD_FAILURE() << "the program did not start";
     pid_ = -1;
@@ -154,8 +113,9 @@ SynthProcess::~SynthProcess() {
   if (pid_ > 0 && !exited_) {
     kill(pid_, SIGKILL);
   }
-  if (shell_ > 0) {
-    waitpid(shell_, nullptr, 0);
+  // The shell ends by itself once it has reported the job's end.
+  if (shell_) {
+    shell_->waitStatus(kPatienceMs);
   }
   close(reports_);
 }

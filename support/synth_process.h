@@ -2,10 +2,12 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/pseudo_terminal.h"
 
 // How the program is started, beyond its terminal.
@@ -30,13 +32,10 @@ struct SynthLaunch {
   std::vector<int> closed = {};
 };
 
-// The real synth program, run as a user would run it from a shell: the
-// foreground job of a session whose controlling terminal is a pseudo-terminal,
-// which is also its standard input, output and error (unless the launch says
-// otherwise). A stand-in for the shell leads the session and reports every
-// change of the job's state, so that job control (Ctrl-Z) stops the program as
-// it would at a real terminal. SDL's window goes to the dummy video driver
-// unless the environment says otherwise.
+// The real synth program as a shell's foreground job on a pseudo-terminal, its
+// controlling terminal and standard streams; a stand-in shell reports each
+// change of the job's state, so Ctrl-Z stops it as at a real terminal. SDL
+// uses its dummy video driver unless the environment says otherwise.
 class SynthProcess {
  public:
   SynthProcess(PseudoTerminal& terminal, SynthLaunch launch);
@@ -77,7 +76,7 @@ class SynthProcess {
   bool takeReports(int timeoutMs);
 
   PseudoTerminal& terminal_;
-  pid_t shell_ = -1;
+  std::unique_ptr<ChildProcess> shell_;
   pid_t pid_ = -1;
   int reports_ = -1;
   std::string output_;

@@ -1,10 +1,11 @@
 #include "support/virtual_display.h"
 
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include "support/child_process.h"
 #include "support/pseudo_terminal.h"
 
 namespace {
@@ -17,17 +18,16 @@ constexpr int kServerStartMs = 60000;
 
 VirtualDisplay::VirtualDisplay() {
   int ready[2];
-  if (pipe(ready) != 0) {
+  if (pipe2(ready, O_CLOEXEC) != 0) {
     return;
   }
-  pid_ = fork();
-  if (pid_ == 0) {
-    close(ready[0]);
-    const std::string fd = std::to_string(ready[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x900x24", "-nolisten",
-           "tcp", "-nolisten", "unix", "-noreset", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  ChildSetup setup;
+  setup.kept = {ready[1]};
+  setup.endsWithTest = true;
+  server_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                               "1024x900x24", "-nolisten", "tcp", "-nolisten", "unix", "-noreset"},
+      std::vector<std::string>{}, setup);
   close(ready[1]);
   std::string number;
   char c;
@@ -40,18 +40,11 @@ VirtualDisplay::VirtualDisplay() {
   }
 }
 
-VirtualDisplay::~VirtualDisplay() {
-  end(SIGTERM);
-}
+VirtualDisplay::~VirtualDisplay() = default;
 
 void VirtualDisplay::kill() {
-  end(SIGKILL);
-}
-
-void VirtualDisplay::end(int signalNumber) {
-  if (pid_ > 0) {
-    ::kill(pid_, signalNumber);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
+  if (server_) {
+    server_->signal(SIGKILL);
+    server_.reset();
   }
 }

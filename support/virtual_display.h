@@ -1,8 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
+
+#include "support/child_process.h"
 
 // A virtual X server (Xvfb) of the test's own, on a display number it picks
 // itself, listening on no socket file; ended by the test.
@@ -21,8 +22,6 @@ class VirtualDisplay {
   void kill();
 
  private:
-  void end(int signalNumber);
-
-  pid_t pid_ = -1;
+  std::unique_ptr<ChildProcess> server_;
   std::string name_;
 };

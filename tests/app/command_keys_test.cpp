@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "support/fresh_voice.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class CommandKeysTest : public testing::Test {
   }
 };
 
-TEST_F(CommandKeysTest, FreshStateReport) {
+TEST_F(CommandKeysTest, MinusReportsTheFreshState) {
   EXPECT_EQ(press('-'),
             std::string("Note [58] -> [440.000000]\n") +
                 "Freq [440.000] Ampl [1.000] Phase [1.000] - AFreq [440.000] AAmpl [1.000] "
@@ -40,6 +41,7 @@ TEST_F(CommandKeysTest, FreshStateReport) {
 
 // The keys that step a float field, from a start where no clamp interferes.
 struct StepCase {
+  const char* name;
   char key;
   std::function<Relaxed<float>&()> field;
   double step;
@@ -63,28 +65,39 @@ TEST_P(StepKeyTest, StepsItsFieldInDoubleAndStoresAFloat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, StepKeyTest,
-    testing::Values(StepCase{':', []() -> Relaxed<float>& { return vca->decay; }, 100.0},
-                    StepCase{'=', []() -> Relaxed<float>& { return vca->decay; }, -100.0},
-                    StepCase{'z', []() -> Relaxed<float>& { return osc1->ampl; }, 0.01},
-                    StepCase{'s', []() -> Relaxed<float>& { return osc1->ampl; }, -0.01},
-                    StepCase{'e', []() -> Relaxed<float>& { return lfo1->freq; }, 0.5},
-                    StepCase{'d', []() -> Relaxed<float>& { return lfo1->freq; }, -0.5},
-                    StepCase{'r', []() -> Relaxed<float>& { return lfo1->ampl; }, 0.01},
-                    StepCase{'f', []() -> Relaxed<float>& { return lfo1->ampl; }, -0.01},
-                    StepCase{'t', []() -> Relaxed<float>& { return lfo2->freq; }, 0.1},
-                    StepCase{'g', []() -> Relaxed<float>& { return lfo2->freq; }, -0.1},
-                    StepCase{'y', []() -> Relaxed<float>& { return lfo2->ampl; }, 0.01},
-                    StepCase{'h', []() -> Relaxed<float>& { return lfo2->ampl; }, -0.01},
-                    StepCase{'u', []() -> Relaxed<float>& { return lfo3->freq; }, 1.0},
-                    StepCase{'j', []() -> Relaxed<float>& { return lfo3->freq; }, -1.0},
-                    StepCase{'i', []() -> Relaxed<float>& { return lfo3->ampl; }, 0.01},
-                    StepCase{'k', []() -> Relaxed<float>& { return lfo3->ampl; }, -0.01},
-                    StepCase{'o', []() -> Relaxed<float>& { return lfo4->freq; }, 1.0},
-                    StepCase{'l', []() -> Relaxed<float>& { return lfo4->freq; }, -1.0},
-                    StepCase{'p', []() -> Relaxed<float>& { return lfo4->ampl; }, 0.01},
-                    StepCase{'m', []() -> Relaxed<float>& { return lfo4->ampl; }, -0.01}));
+    testing::Values(
+        StepCase{"ColonLengthensTheDecayBy100", ':', []() -> Relaxed<float>& { return vca->decay; },
+                 100.0},
+        StepCase{"EqualsShortensTheDecayBy100", '=', []() -> Relaxed<float>& { return vca->decay; },
+                 -100.0},
+        StepCase{"ZRaisesTheOscillatorAmplitude", 'z',
+                 []() -> Relaxed<float>& { return osc1->ampl; }, 0.01},
+        StepCase{"SLowersTheOscillatorAmplitude", 's',
+                 []() -> Relaxed<float>& { return osc1->ampl; }, -0.01},
+        StepCase{"ERaisesLfo1Frequency", 'e', []() -> Relaxed<float>& { return lfo1->freq; }, 0.5},
+        StepCase{"DLowersLfo1Frequency", 'd', []() -> Relaxed<float>& { return lfo1->freq; }, -0.5},
+        StepCase{"RRaisesLfo1Amplitude", 'r', []() -> Relaxed<float>& { return lfo1->ampl; }, 0.01},
+        StepCase{"FLowersLfo1Amplitude", 'f', []() -> Relaxed<float>& { return lfo1->ampl; },
+                 -0.01},
+        StepCase{"TRaisesLfo2Frequency", 't', []() -> Relaxed<float>& { return lfo2->freq; }, 0.1},
+        StepCase{"GLowersLfo2Frequency", 'g', []() -> Relaxed<float>& { return lfo2->freq; }, -0.1},
+        StepCase{"YRaisesLfo2Amplitude", 'y', []() -> Relaxed<float>& { return lfo2->ampl; }, 0.01},
+        StepCase{"HLowersLfo2Amplitude", 'h', []() -> Relaxed<float>& { return lfo2->ampl; },
+                 -0.01},
+        StepCase{"URaisesLfo3Frequency", 'u', []() -> Relaxed<float>& { return lfo3->freq; }, 1.0},
+        StepCase{"JLowersLfo3Frequency", 'j', []() -> Relaxed<float>& { return lfo3->freq; }, -1.0},
+        StepCase{"IRaisesLfo3Amplitude", 'i', []() -> Relaxed<float>& { return lfo3->ampl; }, 0.01},
+        StepCase{"KLowersLfo3Amplitude", 'k', []() -> Relaxed<float>& { return lfo3->ampl; },
+                 -0.01},
+        StepCase{"ORaisesLfo4Frequency", 'o', []() -> Relaxed<float>& { return lfo4->freq; }, 1.0},
+        StepCase{"LLowersLfo4Frequency", 'l', []() -> Relaxed<float>& { return lfo4->freq; }, -1.0},
+        StepCase{"PRaisesLfo4Amplitude", 'p', []() -> Relaxed<float>& { return lfo4->ampl; }, 0.01},
+        StepCase{"MLowersLfo4Amplitude", 'm', []() -> Relaxed<float>& { return lfo4->ampl; },
+                 -0.01}),
+    RowName());
 
 struct NoteCase {
+  const char* name;
   char key;
   int32_t note;
   float attackStep;  // ',' and ';' also change the attack
@@ -106,11 +119,14 @@ TEST_P(NoteKeyTest, SetsTheNoteAndRestartsTheEnvelope) {
   EXPECT_EQ(float{vca->attack}, 100.0f + c.attackStep);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, NoteKeyTest,
-                         testing::Values(NoteCase{'x', 63, 0}, NoteCase{'c', 65, 0},
-                                         NoteCase{'v', 66, 0}, NoteCase{'b', 68, 0},
-                                         NoteCase{'n', 70, 0}, NoteCase{',', 71, 100},
-                                         NoteCase{';', 72, -100}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NoteKeyTest,
+    testing::Values(NoteCase{"XPlaysNote63", 'x', 63, 0}, NoteCase{"CPlaysNote65", 'c', 65, 0},
+                    NoteCase{"VPlaysNote66", 'v', 66, 0}, NoteCase{"BPlaysNote68", 'b', 68, 0},
+                    NoteCase{"NPlaysNote70", 'n', 70, 0},
+                    NoteCase{"CommaPlaysNote71WithALongerAttack", ',', 71, 100},
+                    NoteCase{"SemicolonPlaysNote72WithAShorterAttack", ';', 72, -100}),
+    RowName());
 
 TEST_F(CommandKeysTest, NoteUpAndDownDoNotRestartTheEnvelope) {
   press('a');
@@ -135,6 +151,7 @@ TEST_F(CommandKeysTest, CommaAndSemicolonActTwice) {
 }
 
 struct SelectorCase {
+  const char* name;
   char key;
   int32_t* selector;
   std::function<Oscillator*()> osc;
@@ -157,12 +174,14 @@ TEST_P(WaveKeyTest, SelectsWavesOneToFiveThenWraps) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, WaveKeyTest,
-                         testing::Values(SelectorCase{'+', &osc1WaveSel, [] { return osc1; }},
-                                         SelectorCase{'7', &lfo1WaveSel, [] { return lfo1; }},
-                                         SelectorCase{'8', &lfo2WaveSel, [] { return lfo2; }},
-                                         SelectorCase{'9', &lfo3WaveSel, [] { return lfo3; }},
-                                         SelectorCase{'4', &lfo4WaveSel, [] { return lfo4; }}));
+INSTANTIATE_TEST_SUITE_P(
+    Keys, WaveKeyTest,
+    testing::Values(SelectorCase{"PlusForTheOscillator", '+', &osc1WaveSel, [] { return osc1; }},
+                    SelectorCase{"SevenForLfo1", '7', &lfo1WaveSel, [] { return lfo1; }},
+                    SelectorCase{"EightForLfo2", '8', &lfo2WaveSel, [] { return lfo2; }},
+                    SelectorCase{"NineForLfo3", '9', &lfo3WaveSel, [] { return lfo3; }},
+                    SelectorCase{"FourForLfo4", '4', &lfo4WaveSel, [] { return lfo4; }}),
+    RowName());
 
 TEST_F(CommandKeysTest, ASelectorSetOnceKeepsItsWaveAgainstOtherChanges) {
   press('+');

@@ -18,6 +18,7 @@
 #include "support/fresh_voice.h"
 #include "support/guarded_buffer.h"
 #include "support/guarded_surface.h"
+#include "support/row_name.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
 
@@ -183,10 +184,7 @@ TEST_P(ExtremeValueTest, StaysInsideItsMemoryWithEveryWave) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fields, ExtremeValueTest, testing::ValuesIn(extremes()),
-                         [](const testing::TestParamInfo<Extreme>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fields, ExtremeValueTest, testing::ValuesIn(extremes()), RowName());
 
 // The callback on the window's own surface of SDL's dummy video driver, whose
 // flip is a real one, with every field beyond any range.

@@ -16,6 +16,7 @@
 #include "app/command_keys.h"
 #include "platform/random.h"
 #include "support/fresh_voice.h"
+#include "support/row_name.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
 
@@ -215,9 +216,6 @@ TEST_P(ListeningTest, SoundsAsSet) {
   GetParam().heard(listen(kHalfSecond));
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, ListeningTest, testing::ValuesIn(kAudible),
-                         [](const testing::TestParamInfo<Audible>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, ListeningTest, testing::ValuesIn(kAudible), RowName());
 
 }  // namespace

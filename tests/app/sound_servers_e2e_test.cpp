@@ -16,10 +16,10 @@
 #include "platform/raw_input.h"
 #include "support/child_process.h"
 #include "support/jack_server.h"
+#include "support/listening.h"
 #include "support/pipe_recording.h"
 #include "support/pulse_server.h"
 #include "support/synth_process.h"
-#include "support/tone.h"
 #include "support/wav_file.h"
 
 namespace {
@@ -72,10 +72,11 @@ TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
 
   // The first note plays by itself; then "x".
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!firstSoundingFrame(recording.samples(), 0) && std::chrono::steady_clock::now() < giveUp) {
+  while (!listening::firstSoundingFrame(recording.samples(), 0) &&
+         std::chrono::steady_clock::now() < giveUp) {
     std::this_thread::sleep_for(milliseconds(20));
   }
-  ASSERT_TRUE(firstSoundingFrame(recording.samples(), 0))
+  ASSERT_TRUE(listening::firstSoundingFrame(recording.samples(), 0))
       << "nothing heard from the sink's monitor\n"
       << server.folder().read("parec.log") << synth.output();
   const int64_t pressed = recording.frames();
@@ -89,7 +90,7 @@ TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
 
   const std::vector<int16_t> samples = recording.samples();
   const auto heard =
-      firstStretchAt(samples, pressed, kStretch, kNote63Hz, kTolerance, kAudiblePeak, kRate);
+      listening::firstStretchAt(samples, pressed, kStretch, kNote63Hz, kTolerance, kAudiblePeak);
   ASSERT_TRUE(heard) << "no stretch at " << kNote63Hz << " Hz after the key\n" << synth.output();
   EXPECT_LT(*heard - pressed, kHeardWithin * kRate);
 }
@@ -114,7 +115,7 @@ TEST(SoundServerTest, JackListsADriverAndPlaysTheNoteOfX) {
 
   const std::vector<int16_t> samples = readWavSamples(wav);
   ASSERT_GT(samples.size(), 2u * kRate) << server.folder().read("jack_rec.log");
-  EXPECT_TRUE(firstStretchAt(samples, 0, kStretch, kNote63Hz, kTolerance, kAudiblePeak, kRate))
+  EXPECT_TRUE(listening::firstStretchAt(samples, 0, kStretch, kNote63Hz, kTolerance, kAudiblePeak))
       << "no stretch at " << kNote63Hz << " Hz in the recording";
 }
 

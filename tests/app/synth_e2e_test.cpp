@@ -13,6 +13,7 @@
 #include "platform/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/private_folder.h"
+#include "support/row_name.h"
 #include "support/synth_process.h"
 
 namespace {
@@ -251,6 +252,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, SynthSignalTest,
                                          SignalCase{"ctrl_c", SIGINT, true},
                                          SignalCase{"sigterm", SIGTERM, false},
                                          SignalCase{"sighup", SIGHUP, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         RowName());
 
 }  // namespace

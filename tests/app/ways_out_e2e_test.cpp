@@ -20,6 +20,7 @@
 #include "platform/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/pipe.h"
+#include "support/row_name.h"
 #include "support/synth_process.h"
 #include "support/virtual_display.h"
 
@@ -69,9 +70,8 @@ struct WayOut {
   bool plays = true;
   // What the test does once the program plays (or once it has the keys).
   std::function<void(Playing&)> leave = [](Playing&) {};
-  // Whether the way out is a signal sent to the process from outside, which
-  // ThreadSanitizer holds back to its own points of interception, now and
-  // then past the test's patience.
+  // Whether the way out is a signal from outside, which ThreadSanitizer holds
+  // back to its own points of interception, at times past the patience.
   bool sentSignal = false;
   // How it must end: killed by `signal`, or else with `exitCode`.
   int signal = 0;
@@ -296,9 +296,6 @@ TEST_P(WaysOutTest, EndsAsItShouldWithTheTerminalAsItWas) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, WaysOutTest, testing::ValuesIn(waysOut()),
-                         [](const testing::TestParamInfo<WayOut>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, WaysOutTest, testing::ValuesIn(waysOut()), RowName());
 
 }  // namespace

@@ -166,10 +166,8 @@ TEST(WindowTest, ShowsTheScopeAndQuitsOnEscape) {
   PseudoTerminal terminal;
   std::vector<std::string> environment = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.name()};
 #if defined(__SANITIZE_ADDRESS__)
-  // SDL unloads the X libraries it opened when the program quits, and the
-  // leak check that runs after that cannot name the blocks they keep for the
-  // life of the process, nor suppress them as theirs. Leaving SDL's video up
-  // at exit keeps the libraries mapped for the check.
+  // SDL's video stays up at exit, so that the X libraries stay mapped and the
+  // leak check can name, and suppress, the blocks they keep for the process.
   environment.emplace_back("SDL12COMPAT_NO_QUIT_VIDEO=1");
 #endif
   SynthProcess synth(terminal, environment);

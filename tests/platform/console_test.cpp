@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -14,12 +12,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/raw_input.h"
+#include "support/child_process.h"
 #include "support/pipe.h"
 #include "support/pseudo_terminal.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -51,51 +52,29 @@ struct ChildInput {
 class ConsoleChild {
  public:
   ConsoleChild(ChildInput input, const std::function<void(ChildSide&)>& body) {
-    int report[2], go[2];
-    if (pipe(report) != 0 || pipe(go) != 0) {
-      ADD_FAILURE() << "pipe";
-      return;
+    ChildSetup setup;
+    setup.input = input.fd;
+    setup.closed = {report_.readEnd(), go_.writeEnd()};
+    if (input.closeInChild >= 0) {
+      setup.closed.push_back(input.closeInChild);
     }
-    fflush(stdout);
-    fflush(stderr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(report[0]);
-      close(go[1]);
-      if (input.closeInChild >= 0) {
-        close(input.closeInChild);
-      }
-      if (input.controlling) {
-        setsid();
-        ioctl(input.fd, TIOCSCTTY, 0);
-      }
-      dup2(input.fd, 0);
-      ChildSide side(report[1], go[0]);
+    setup.newSession = input.controlling;
+    setup.controllingTerminal = input.controlling ? input.fd : -1;
+    process_ = std::make_unique<ChildProcess>(setup, [this, &body] {
+      ChildSide side(report_.writeEnd(), go_.readEnd());
       body(side);
-      exit(0);
-    }
-    close(report[1]);
-    close(go[0]);
-    report_ = report[0];
-    go_ = go[1];
+      return 0;
+    });
+    report_.closeWriteEnd();
+    go_.closeReadEnd();
   }
-  ~ConsoleChild() {
-    if (pid_ > 0 && status_ < 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    close(report_);
-    close(go_);
-  }
-  ConsoleChild(const ConsoleChild&) = delete;
-  ConsoleChild& operator=(const ConsoleChild&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_->pid(); }
 
   std::string nextLine() {
     std::string line;
     char byte;
-    while (readable(report_, kPatienceMs) && read(report_, &byte, 1) == 1) {
+    while (readable(report_.readEnd(), kPatienceMs) && read(report_.readEnd(), &byte, 1) == 1) {
       if (byte == '\n') {
         return line;
       }
@@ -112,21 +91,16 @@ class ConsoleChild {
     return lines;
   }
 
-  void go() { writeAll(go_, "g"); }
+  void go() { writeAll(go_.writeEnd(), "g"); }
 
-  // The wait status, once the child has ended.
-  int wait() {
-    if (status_ < 0) {
-      waitpid(pid_, &status_, 0);
-    }
-    return status_;
-  }
+  // The wait status once the child has ended; -1 when it has not ended
+  // within the patience.
+  int wait() { return process_->waitStatus(kPatienceMs); }
 
  private:
-  pid_t pid_ = -1;
-  int report_ = -1;
-  int go_ = -1;
-  int status_ = -1;
+  Pipe report_;
+  Pipe go_;
+  std::unique_ptr<ChildProcess> process_;
 };
 
 ChildInput onTerminal(const PseudoTerminal& terminal) {
@@ -314,10 +288,7 @@ TEST_P(ConsoleWayOutTest, PutsTheTerminalBackExactly) {
   EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ConsoleWayOutTest, testing::ValuesIn(kWaysOut),
-                         [](const testing::TestParamInfo<WayOut>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Ways, ConsoleWayOutTest, testing::ValuesIn(kWaysOut), RowName());
 
 TEST(ConsoleTest, RestoreIsRepeatable) {
   PseudoTerminal terminal;
@@ -464,10 +435,7 @@ TEST_P(ConsoleDeadInputTest, EndsTheProcessAsAHangUpWouldEvenWithSighupIgnored) 
   EXPECT_TRUE(testing::KilledBySignal(SIGHUP)(status)) << "wait status " << status;
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ConsoleDeadInputTest, testing::ValuesIn(kDeadInputs),
-                         [](const testing::TestParamInfo<DeadInput>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Inputs, ConsoleDeadInputTest, testing::ValuesIn(kDeadInputs), RowName());
 
 // Standard inputs that have reached their end.
 struct EndedInput {
@@ -523,9 +491,6 @@ TEST_P(ConsoleEndOfInputTest, NoKeysAndKeyWaitingStillWaits) {
   EXPECT_TRUE(testing::ExitedWithCode(0)(child.wait()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, ConsoleEndOfInputTest, testing::ValuesIn(kEndedInputs),
-                         [](const testing::TestParamInfo<EndedInput>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Inputs, ConsoleEndOfInputTest, testing::ValuesIn(kEndedInputs), RowName());
 
 }  // namespace

@@ -181,9 +181,8 @@ TEST_F(FsoundAlsaTest, ADeviceFailingWhilePlayingLeavesTheStreamRunning) {
   // The capture file may take the proof silence and about a block more;
   // from then on ALSA's file plugin fails every write that reaches the file.
   signal(SIGXFSZ, SIG_IGN);
-  // PortAudio starts before the limit: JACK's client library, which it
-  // starts, keeps a database in /dev/shm shared by every JACK client on the
-  // machine, and must not be cut short writing it.
+  // PortAudio starts before the limit, which must not cut JACK's client library
+  // short writing its database in /dev/shm, shared by every JACK client.
   ASSERT_GE(driverIndex("default"), 0);
   rlimit saved{};
   getrlimit(RLIMIT_FSIZE, &saved);

@@ -1,48 +1,13 @@
-// SDL_LockSurface of the SDL 1.2 compatibility library never fails for a
-// software surface, and the library keeps a surface's lock count out of sight
-// (its `locked` field stays 0). So this test binary puts its own
-// SDL_LockSurface and SDL_UnlockSurface in front of SDL's: they keep the
-// count that SDL keeps, lock fails on request, and both otherwise hand over
-// to the library's.
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "scope/draw_scope.h"
 #include "support/fresh_voice.h"
 #include "tests/scope/scope_test_support.h"
-
-namespace {
-
-bool failLocks = false;
-std::map<SDL_Surface*, int> lockCount;
-
-template <typename Function>
-Function libraryFunction(const char* name) {
-  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
-
-}  // namespace
-
-extern "C" int SDL_LockSurface(SDL_Surface* surface) {
-  if (failLocks) {
-    return -1;
-  }
-  static const auto lock = libraryFunction<int (*)(SDL_Surface*)>("SDL_LockSurface");
-  const int result = lock(surface);
-  lockCount[surface] += result == 0 ? 1 : 0;
-  return result;
-}
-
-extern "C" void SDL_UnlockSurface(SDL_Surface* surface) {
-  static const auto unlock = libraryFunction<void (*)(SDL_Surface*)>("SDL_UnlockSurface");
-  --lockCount[surface];
-  unlock(surface);
-}
+#include "tests/scope/surface_locks.h"
 
 namespace {
 
@@ -55,11 +20,11 @@ class LockFailureTest : public testing::Test {
     surface_ = windowSizedSurface();
     ASSERT_NE(surface_, nullptr);
     screen = surface_.get();
-    failLocks = false;
-    lockCount.clear();
+    surface_locks::failLocks(false);
+    surface_locks::forget();
   }
   void TearDown() override {
-    failLocks = false;
+    surface_locks::failLocks(false);
     screen = nullptr;
   }
 
@@ -69,7 +34,7 @@ class LockFailureTest : public testing::Test {
 TEST_F(LockFailureTest, AClearLeavesTheSurfaceUnlocked) {
   fill(surface_.get(), 0x00123456);
   clearSurface(surface_.get());
-  EXPECT_EQ(lockCount[surface_.get()], 0);
+  EXPECT_EQ(surface_locks::held(surface_.get()), 0);
   EXPECT_EQ(pixelAt(surface_.get(), 5, 5), kBlack);
 }
 
@@ -78,9 +43,9 @@ TEST_F(LockFailureTest, AClearLeavesTheSurfaceUnlocked) {
 TEST_F(LockFailureTest, AFailedLockClearsNothingAndUnlocksNothing) {
   fill(surface_.get(), 0x00123456);
   ASSERT_EQ(SDL_LockSurface(surface_.get()), 0);
-  failLocks = true;
+  surface_locks::failLocks(true);
   clearSurface(surface_.get());
-  EXPECT_EQ(lockCount[surface_.get()], 1);
+  EXPECT_EQ(surface_locks::held(surface_.get()), 1);
   for (const uint32_t word : picture(surface_.get())) {
     ASSERT_EQ(word, 0x00123456u);
   }
@@ -89,14 +54,14 @@ TEST_F(LockFailureTest, AFailedLockClearsNothingAndUnlocksNothing) {
 // The previous picture stays and the new points are drawn over it.
 TEST_F(LockFailureTest, TheNewPointsAreDrawnOverThePreviousPicture) {
   fill(surface_.get(), 0x00123456);
-  failLocks = true;
+  surface_locks::failLocks(true);
   clearSurface(screen);
   drawScope();
 
   const SurfacePtr fresh = windowSizedSurface();
   freshVoice();
   screen = fresh.get();
-  failLocks = false;
+  surface_locks::failLocks(false);
   clearSurface(screen);
   drawScope();
 

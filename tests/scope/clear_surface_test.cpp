@@ -62,7 +62,9 @@ TEST(ClearSurfaceTest, UsesTheLowByteOfBlackForEveryByte) {
 }
 
 TEST(ClearSurfaceTest, ANullSurfaceIsIgnored) {
-  clearSurface(nullptr);
+  EXPECT_FALSE(clearSurface(nullptr));
+  const std::vector<uint8_t> everyRow(kHeight, 1);
+  EXPECT_FALSE(clearRows(nullptr, everyRow));
 }
 
 }  // namespace

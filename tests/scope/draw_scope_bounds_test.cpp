@@ -7,6 +7,7 @@
 
 #include "scope/draw_scope.h"
 #include "support/fresh_voice.h"
+#include "support/row_name.h"
 #include "tests/scope/scope_test_support.h"
 
 namespace {
@@ -24,13 +25,36 @@ void setAll(Oscillator& osc, float value, int32_t wave) {
   osc.wave = wave;
 }
 
-class ExtremeVoiceTest : public testing::TestWithParam<std::tuple<int32_t, float>> {
+struct ExtremeValue {
+  const char* name;
+  float value;
+};
+
+const ExtremeValue kExtremeValues[] = {
+    {"NaN", kNaN},
+    {"Infinity", kInf},
+    {"MinusInfinity", -kInf},
+    {"TheLargestFloat", kMaxFloat},
+    {"MinusTheLargestFloat", -kMaxFloat},
+    {"ThreeBillion", 3.0e9f},
+    {"MinusThreeBillion", -3.0e9f},
+    {"TwoToThe31", 2147483648.0f},
+    {"JustBelowMinusTwoToThe31", -2147483904.0f},
+    {"ASubnormal", 1.0e-40f},
+    {"MinusZero", -0.0f},
+    {"MinusOne", -1.0f},
+    {"Zero", 0.0f},
+};
+
+const char* const kWaveNames[] = {"Sines", "Ramps", "RampsLessHalf", "Squares", "Noises"};
+
+class ExtremeVoiceTest : public testing::TestWithParam<std::tuple<int32_t, ExtremeValue>> {
  protected:
   void SetUp() override {
     freshVoice();
-    const auto [wave, value] = GetParam();
+    const auto [wave, extreme] = GetParam();
     for (Oscillator* osc : {osc1, lfo1, lfo2, lfo3, lfo4}) {
-      setAll(*osc, value, wave);
+      setAll(*osc, extreme.value, wave);
     }
     vca->noteOn();
   }
@@ -61,15 +85,16 @@ TEST_P(ExtremeVoiceTest, WritesNothingIntoASixteenBitSurface) {
   EXPECT_EQ(surface.changedBytes(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, ExtremeVoiceTest,
-    testing::Combine(testing::Values(1, 2, 3, 4, 5),
-                     testing::Values(kNaN, kInf, -kInf, kMaxFloat, -kMaxFloat, 3.0e9f, -3.0e9f,
-                                     2147483648.0f, -2147483904.0f, 1.0e-40f, -0.0f, -1.0f, 0.0f)),
-    [](const testing::TestParamInfo<std::tuple<int32_t, float>>& info) {
-      return "wave" + std::to_string(std::get<0>(info.param)) + "_value" +
-             std::to_string(info.index);
-    });
+std::string extremeVoiceName(
+    const testing::TestParamInfo<std::tuple<int32_t, ExtremeValue>>& info) {
+  const auto [wave, extreme] = info.param;
+  return std::string(kWaveNames[wave - 1]) + "WithEveryField" + extreme.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ExtremeVoiceTest,
+                         testing::Combine(testing::Values(1, 2, 3, 4, 5),
+                                          testing::ValuesIn(kExtremeValues)),
+                         extremeVoiceName);
 
 // The envelope's level scales the applied amplitude: a peak beyond any row
 // range, a NaN peak, and times that make the level infinite.
@@ -108,8 +133,6 @@ INSTANTIATE_TEST_SUITE_P(
                     EnvelopeExtreme{"tiny_attack", 1.0e-40f, 1.0e-40f, kMaxFloat},
                     EnvelopeExtreme{"nan_times", kNaN, kNaN, 1.0f},
                     EnvelopeExtreme{"infinite_decay", 100.0f, kInf, 1.0f}),
-    [](const testing::TestParamInfo<EnvelopeExtreme>& info) {
-      return std::string(info.param.name);
-    });
+    RowName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scope/draw_scope.h"
+#include "support/row_name.h"
 #include "synth/wave.h"
 #include "tests/scope/scope_fixture.h"
 
@@ -138,10 +139,7 @@ const PictureCase kPictures[] = {
      false},
 };
 
-INSTANTIATE_TEST_SUITE_P(Voices, DrawScopePictureTest, testing::ValuesIn(kPictures),
-                         [](const testing::TestParamInfo<PictureCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Voices, DrawScopePictureTest, testing::ValuesIn(kPictures), RowName());
 
 TEST_F(ScopeTest, TheRisingAmplitudeReachesAlmost200) {
   risingAmplitude(1.0f);

@@ -9,6 +9,7 @@
 #include "platform/random.h"
 #include "scope/draw_scope.h"
 #include "support/reference_voice.h"
+#include "support/row_name.h"
 #include "tests/scope/scope_fixture.h"
 
 namespace {
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Voices, DrawScopeReferenceTest, testing::Values(
               {4.0f, 1.0f, 1.0f, 1, 0.0f}, {-2.0f, -3.0f, 1.0f, 2, 0.0f},
               {3.0f, 0.7f, -1.0f, 3, 0.0f}, {-5.0f, 0.1f, 1.0f, 4, 0.0f},
               1.0f, 10000.0f, true}),
-    [](const testing::TestParamInfo<VoiceCase>& info) { return std::string(info.param.name); });
+    RowName());
 // clang-format on
 
 // Settings changed between passes are drawn from the next pass on, and what

@@ -6,6 +6,7 @@
 
 #include "scope/draw_scope.h"
 #include "support/reference_voice.h"
+#include "support/row_name.h"
 #include "tests/scope/scope_fixture.h"
 
 namespace {
@@ -68,6 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{"long_attack", [] {}, 5000.0f, 2400.0f, true},
                     StateCase{"another_note", [] { note = 70; }, 100.0f, 2400.0f, true},
                     StateCase{"no_screen", [] { screen = nullptr; }, 100.0f, 2400.0f, true}),
-    [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 }  // namespace

@@ -1,10 +1,7 @@
-// The scope clears only the rows it has drawn on. This test binary puts its
-// own SDL_LockSurface in front of SDL's: it fails on request and otherwise
-// hands over to the library's.
+// The scope clears only the rows it has drawn on.
 #include "scope/drawn_rows.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,21 +12,7 @@
 #include "support/fresh_voice.h"
 #include "synth/wave.h"
 #include "tests/scope/scope_test_support.h"
-
-namespace {
-
-bool failLocks = false;
-
-}  // namespace
-
-extern "C" int SDL_LockSurface(SDL_Surface* surface) {
-  if (failLocks) {
-    return -1;
-  }
-  static const auto lock =
-      reinterpret_cast<int (*)(SDL_Surface*)>(dlsym(RTLD_NEXT, "SDL_LockSurface"));
-  return lock(surface);
-}
+#include "tests/scope/surface_locks.h"
 
 namespace {
 
@@ -69,10 +52,13 @@ class DrawnRowsTest : public testing::Test {
     ASSERT_NE(surface_, nullptr);
     ASSERT_NE(reference_, nullptr);
     fill(surface_.get(), 0x00123456);  // what the window held before
-    failLocks = false;
+    surface_locks::failLocks(false);
+    // A surface may take the address of the last test's, which the record
+    // would take for the one it has cleared.
+    screenRows = DrawnRows{};
   }
   void TearDown() override {
-    failLocks = false;
+    surface_locks::failLocks(false);
     screen = nullptr;
   }
 
@@ -115,9 +101,9 @@ TEST_F(DrawnRowsTest, EveryPassLeavesTheWholeClearsPicture) {
 // ones; the next clear still clears them all.
 TEST_F(DrawnRowsTest, RowsLeftByAFailedClearAreClearedByTheNextOne) {
   drawPass(kPasses[1]);
-  failLocks = true;
+  surface_locks::failLocks(true);
   drawPass(kPasses[2]);
-  failLocks = false;
+  surface_locks::failLocks(false);
   drawReference(kPasses[2]);
   EXPECT_NE(picture(surface_.get()), picture(reference_.get())) << "the failed clear cleared";
 

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <limits>
+#include <string>
 
+#include "support/row_name.h"
 #include "tests/scope/scope_test_support.h"
 
 namespace {
@@ -16,6 +18,7 @@ constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 struct RowCase {
+  const char* name;
   int32_t y;
   bool written;
 };
@@ -36,11 +39,17 @@ TEST_P(PlotPixelRowTest, WritesOnlyRowsOneTo799) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PlotPixelRowTest,
-                         testing::Values(RowCase{0, false}, RowCase{1, true}, RowCase{2, true},
-                                         RowCase{400, true}, RowCase{799, true},
-                                         RowCase{800, false}, RowCase{801, false},
-                                         RowCase{-1, false}, RowCase{kMin, false},
-                                         RowCase{kMax, false}));
+                         testing::Values(RowCase{"Row0IsNotWritten", 0, false},
+                                         RowCase{"Row1IsWritten", 1, true},
+                                         RowCase{"Row2IsWritten", 2, true},
+                                         RowCase{"Row400IsWritten", 400, true},
+                                         RowCase{"Row799IsWritten", 799, true},
+                                         RowCase{"Row800IsNotWritten", 800, false},
+                                         RowCase{"Row801IsNotWritten", 801, false},
+                                         RowCase{"RowMinus1IsNotWritten", -1, false},
+                                         RowCase{"TheLowestIntRowIsNotWritten", kMin, false},
+                                         RowCase{"TheHighestIntRowIsNotWritten", kMax, false}),
+                         RowName());
 
 TEST(PlotPixelTest, ARowExpressionOfMinusAHalfTruncatesToRowZeroAndIsNotDrawn) {
   GuardedSurface surface(kWidth, kHeight);
@@ -77,7 +86,15 @@ TEST_P(PlotPixelColumnTest, AColumnOutsideTheSurfaceIsNeverWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Columns, PlotPixelColumnTest,
-                         testing::Values(-1, -640, 640, 641, 1000, kMin, kMax));
+                         testing::Values(-1, -640, 640, 641, 1000, kMin, kMax),
+                         [](const testing::TestParamInfo<int32_t>& info) -> std::string {
+                           const int32_t x = info.param;
+                           if (x == kMin || x == kMax) {
+                             return x == kMin ? "TheLowestIntColumn" : "TheHighestIntColumn";
+                           }
+                           return x < 0 ? "ColumnMinus" + std::to_string(-x)
+                                        : "Column" + std::to_string(x);
+                         });
 
 TEST(PlotPixelTest, RowsBelowTheSurfaceAreNeverWrittenOnASmallSurface) {
   GuardedSurface surface(10, 20);

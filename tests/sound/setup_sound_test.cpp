@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
+#include "support/pseudo_terminal.h"
+#include "support/row_name.h"
 #include "tests/sound/fake_fsound.h"
 
 namespace {
@@ -161,24 +164,19 @@ Dialogue runDialogue(const FakeSound& script, const std::string& keys) {
   EXPECT_EQ(write(input[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   close(input[1]);
 
-  fflush(stdout);
-  fflush(stderr);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(input[0], 0);
-    dup2(output[1], 1);
-    close(input[0]);
-    close(output[0]);
-    close(output[1]);
-    close(log[0]);
+  ChildSetup setup;
+  setup.input = input[0];
+  setup.output = output[1];
+  setup.closed = {output[0], log[0]};
+  ChildProcess child(setup, [&] {
     callLogFd = log[1];
     fakeSound = script;
     atexit(writeCallLog);
     const SoundSetup result = setupSound();
-    exit(result == SoundSetup::ready    ? kReadyCode
-         : result == SoundSetup::failed ? kFailedCode
-                                        : kLeftCode);
-  }
+    return result == SoundSetup::ready    ? kReadyCode
+           : result == SoundSetup::failed ? kFailedCode
+                                          : kLeftCode;
+  });
   close(input[0]);
   close(output[1]);
   close(log[1]);
@@ -189,7 +187,7 @@ Dialogue runDialogue(const FakeSound& script, const std::string& keys) {
   Dialogue dialogue;
   dialogue.output = texts[0];
   dialogue.calls = splitLines(texts[1]);
-  waitpid(child, &dialogue.status, 0);
+  dialogue.status = child.waitStatus(kPatienceMs);
   return dialogue;
 }
 
@@ -364,10 +362,7 @@ TEST_P(SetupSoundTest, PrintsEndsAndCommandsAsScripted) {
   EXPECT_EQ(dialogue.commands(), row.commands);
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogues, SetupSoundTest, testing::ValuesIn(dialogueCases()),
-                         [](const testing::TestParamInfo<DialogueCase>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Dialogues, SetupSoundTest, testing::ValuesIn(dialogueCases()), RowName());
 
 TEST(SetupSoundDriverCountTest, AskedAgainBeforeEachLineAndForEachKey) {
   // Two lines listed, then the count drops to 1 for two keys and comes back.

@@ -40,7 +40,7 @@ const ErrorText kErrorTexts[] = {
     {INT_MAX, "Unknown error"},
 };
 
-TEST(SoundErrorTextTest, EveryCode) {
+TEST(SoundErrorTextTest, EveryCodeHasItsText) {
   for (const ErrorText& row : kErrorTexts) {
     EXPECT_EQ(soundErrorText(row.code), row.text) << "code " << row.code;
   }

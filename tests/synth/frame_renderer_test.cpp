@@ -10,6 +10,7 @@
 #include "platform/random.h"
 #include "support/fresh_voice.h"
 #include "support/reference_voice.h"
+#include "support/row_name.h"
 #include "synth/note_frequency.h"
 
 namespace {
@@ -164,6 +165,6 @@ INSTANTIATE_TEST_SUITE_P(
         VoiceCase{"square", 4, 4, {2.0f, 1.0f, 0, 6.0f}, {0.3f, 0.2f, 1, 0.1f}},
         VoiceCase{"noise", 5, 3, {1.0f, 0.1f, 1.0f, 1.0f}, {0.1f, 0.01f, 0.1f, 0.1f}},
         VoiceCase{"ramp_less_half", 3, 5, {440.0f, 0, 0, 0}, {0.5f, 1, 1, 1}}),
-    [](const testing::TestParamInfo<VoiceCase>& info) { return info.param.name; });
+    RowName());
 
 }  // namespace

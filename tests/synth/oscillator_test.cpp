@@ -5,9 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "platform/random.h"
 #include "support/reference_voice.h"
+#include "support/row_name.h"
 #include "synth/wave.h"
 
 namespace {
@@ -49,6 +51,7 @@ TEST(OscillatorTest, AtRestOutputsTheSineOfTheDecimalTwoPi) {
 }
 
 struct PositionCase {
+  const char* name;
   float start;
   float freq;
   std::vector<float> positions;  // after each tick
@@ -68,11 +71,13 @@ TEST_P(OscillatorPositionTest, AdvancesAndWrapsOnceFromAbove) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, OscillatorPositionTest,
-    testing::Values(PositionCase{9.5f, 22050.0f, {10.0f, 0.5f}},             // exactly 10 stays
-                    PositionCase{10.0f, 22050.0f, {0.5f}},                   // 10.5 becomes 0.5
-                    PositionCase{0.0f, 441000.0f, {10.0f, 10.0f}},           // a step of 10
-                    PositionCase{0.0f, 882000.0f, {10.0f, 20.0f, 30.0f}},    // not folded below 10
-                    PositionCase{0.0f, -22050.0f, {-0.5f, -1.0f, -1.5f}}));  // falls without limit
+    testing::Values(
+        PositionCase{"ExactlyTenIsNotWrapped", 9.5f, 22050.0f, {10.0f, 0.5f}},
+        PositionCase{"TenPointFiveWrapsToPointFive", 10.0f, 22050.0f, {0.5f}},
+        PositionCase{"AStepOfTenWrapsTwentyToTen", 0.0f, 441000.0f, {10.0f, 10.0f}},
+        PositionCase{"AStepOfTwentyWrapsOnlyOnce", 0.0f, 882000.0f, {10.0f, 20.0f, 30.0f}},
+        PositionCase{"ANegativeStepFallsWithoutLimit", 0.0f, -22050.0f, {-0.5f, -1.0f, -1.5f}}),
+    RowName());
 
 // A position that is no longer finite would hold the oscillator silent for
 // ever; the next tick starts it again from 0, as a new oscillator's first.
@@ -88,7 +93,12 @@ TEST_P(NonFinitePositionTest, RestartsFromZeroAtTheNextTick) {
   EXPECT_EQ(osc.output(), fresh.output());
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, NonFinitePositionTest, testing::Values(kInf, -kInf, kNaN));
+INSTANTIATE_TEST_SUITE_P(Positions, NonFinitePositionTest, testing::Values(kInf, -kInf, kNaN),
+                         [](const testing::TestParamInfo<float>& info) -> std::string {
+                           return std::isnan(info.param) ? "NaN"
+                                  : info.param > 0       ? "Infinity"
+                                                         : "MinusInfinity";
+                         });
 
 TEST(OscillatorTest, AnInfiniteFrequencyLeavesAnInfinitePositionUntilItIsFiniteAgain) {
   Oscillator osc(1.0f, kInf, Wave::kSine);
@@ -251,15 +261,25 @@ TEST_F(NoiseTest, HugeFrequencyHitsOnlyOnADrawOfOne) {
   }
 }
 
+// A spike of at most 32767 is lost beside 50 times a huge amplitude: every
+// tick gives exactly -ampl / 2 (or NaN), and the draws go on as for any other.
 TEST_F(NoiseTest, HugeOrNaNAmplitudeStaysDefined) {
   for (float ampl : {1e30f, -1e30f, kInf, kNaN}) {
+    seedRandom(1);
+    expected = reference::Lcg{};
     Oscillator osc(ampl, 440.0f, 5);
     for (int i = 0; i < 100; ++i) {
       osc.tick();
+      if (expected() % 2 == 1) {
+        expected();
+      }
+      if (std::isnan(ampl)) {
+        ASSERT_TRUE(std::isnan(osc.output())) << i;
+      } else {
+        ASSERT_EQ(osc.output(), -ampl / 2) << ampl << " tick " << i;
+      }
     }
-    if (std::isnan(ampl)) {
-      EXPECT_TRUE(std::isnan(osc.output()));
-    }
+    EXPECT_EQ(nextRandom(), expected()) << ampl;
   }
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/row_name.h"
+
 namespace {
 
 void tickTimes(Vca& vca, int ticks) {
@@ -95,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoteCase{"negative_attack_ends_at_2300", -100.0f, 2400.0f, 0.9583125f, 0, 0.0f, 0.0f},
         NoteCase{"negative_decay_ends_at_once", 100.0f, -100.0f, 0.0f, 1, 0.0f, 0.0f},
         NoteCase{"no_decay_ends_at_the_top", 100.0f, 0.0f, 0.0005f, 2000, 0.0f, 0.999f}),
-    [](const testing::TestParamInfo<NoteCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 // A note started or stopped part way: what the envelope holds at once, and
 // after the next tick.
@@ -136,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(EventCase{"note_off_in_the_attack", 100, false, -1.0f, 0.0f, false},
                     EventCase{"note_on_in_the_decay", 10000, true, 0.0f, 0.0005f, true},
                     EventCase{"note_on_after_running_out", 60000, true, 0.0f, 0.0005f, true}),
-    [](const testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+    RowName());
 
 TEST(VcaTest, PrintStatusOfANewEnvelope) {
   Vca vca;
