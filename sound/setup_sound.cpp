@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/fsound.h"
+#include "sound/no_driver_text.h"
 #include "sound/sound_error_text.h"
 #include "synth/constants.h"
 
@@ -34,12 +35,15 @@ const char* outputName(int code) {
   return index < std::size(kOutputNames) ? kOutputNames[index] : "";
 }
 
-// The next menu key. Escape leaves the program. So does the end of input:
-// with no keys left the dialogue can never finish, and closing the input is
-// the user leaving it, as Ctrl-D leaves a shell prompt.
+// The next menu key: a byte, or kKeySequence for a function or cursor key,
+// which no menu takes. Escape leaves the program, with nothing typed left
+// behind for the shell. So does the end of input: with no keys left the
+// dialogue can never finish, and closing the input is the user leaving it, as
+// Ctrl-D leaves a shell prompt.
 int readMenuKey() {
-  const int key = consoleReadKey();
+  const int key = consoleReadKeyPress();
   if (key == kEscape || key < 0) {
+    consoleDiscardTypedKeys();
     exit(0);
   }
   return key;
@@ -66,19 +70,29 @@ void chooseOutput() {
 }
 
 void chooseDriver() {
+  const int output = FSOUND_GetOutput();
   printf("%s", kSeparator);
-  printf("%s", outputName(FSOUND_GetOutput()));
+  printf("%s", outputName(output));
   printf(" Driver list\n");
   printf("%s", kSeparator);
-  for (int i = 0; i < FSOUND_GetNumDrivers(); ++i) {
-    printf("%d - %s\n", i + 1, FSOUND_GetDriverName(i));
+  int listed = 0;
+  while (listed < FSOUND_GetNumDrivers()) {
+    printf("%d - %s\n", listed + 1, FSOUND_GetDriverName(listed));
+    ++listed;
+  }
+  if (listed == 0) {
+    printf("%s\n", noDriverText(output));
   }
   printf("%s", kSeparator);
   printf("%s", kMenuPrompt);
 
   for (;;) {
+    const int key = readMenuKey();
+    if (key == kKeySequence) {
+      continue;
+    }
     // The key is a signed byte: codes 128 to 255 give negative indices.
-    const int driver = static_cast<signed char>(readMenuKey()) - '1';
+    const int driver = static_cast<signed char>(key) - '1';
     if (driver >= 0 && driver < FSOUND_GetNumDrivers()) {
       FSOUND_SetDriver(driver);
       return;
