@@ -11,6 +11,8 @@
 #include "app/window_display.h"
 #include "app/window_events.h"
 #include "platform/console.h"
+#include "platform/console_output.h"
+#include "platform/console_screen.h"
 #include "platform/fsound_fill_events.h"
 #include "sound/setup_sound.h"
 #include "synth/voice.h"
@@ -60,11 +62,11 @@ int main(int, char**) {
     return 1;
   }
   openWindow();
-  std::fflush(stdout);
-  [[maybe_unused]] const int cleared = std::system("clear");
+  consoleClearScreen();
   printHelp();
   createVoice();
   startPlayback();
+  consoleOutputStart();
 
   bool running = true;
   while (running) {

@@ -1,0 +1,245 @@
+#include "platform/console_output.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+// The queue between the printing thread and the writer: a pipe of our own,
+// whose writes of up to PIPE_BUF bytes go in whole or not at all. 64 KiB
+// holds a hundred status reports.
+constexpr int kQueueBytes = 64 * 1024;
+// How long the way out waits for the writer to empty the queue.
+constexpr time_t kExitDeadlineSeconds = 1;
+
+// Written by consoleOutputStart() before the writer starts; the queue's
+// writing end is only used with `printed` locked.
+FILE* printed = nullptr;
+int queueIn = -1;
+int queueOut = -1;
+pthread_t writer;
+// What was printed since the last report was queued; with `printed` locked.
+std::string* pending = nullptr;
+// Reports dropped and not yet counted in a line.
+std::atomic<uint32_t> dropped{0};
+
+std::string droppedLine(uint32_t count) {
+  return std::to_string(count) + (count == 1 ? " report" : " reports") +
+         " dropped: the output was not read\n";
+}
+
+// Puts `text` into the queue without waiting, in pieces of at most PIPE_BUF
+// bytes that end with a line: false when the queue is full. A report longer
+// than PIPE_BUF may then be queued in part, its lines whole.
+bool enqueue(const std::string& text) {
+  for (size_t done = 0; done < text.size();) {
+    size_t piece = text.size() - done;
+    if (piece > PIPE_BUF) {
+      const size_t lineEnd = text.rfind('\n', done + PIPE_BUF - 1);
+      piece = lineEnd != std::string::npos && lineEnd >= done ? lineEnd + 1 - done : PIPE_BUF;
+    }
+    const ssize_t count = write(queueIn, text.data() + done, piece);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      return false;
+    }
+    done += static_cast<size_t>(count);
+  }
+  return true;
+}
+
+// Queues one report, after the line that counts the reports dropped before
+// it, so that the count stands where they would have been.
+void queueReport(const std::string& report) {
+  if (queueIn < 0) {
+    return;  // the way out has begun
+  }
+  const uint32_t earlier = dropped.exchange(0, std::memory_order_relaxed);
+  if (earlier > 0 && !enqueue(droppedLine(earlier))) {
+    dropped.fetch_add(earlier + 1, std::memory_order_relaxed);
+    return;
+  }
+  if (!enqueue(report)) {
+    dropped.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+// Queues the whole lines of `pending` as one report; a line that has not
+// ended yet stays for the next.
+void queuePendingLines() {
+  const size_t lineEnd = pending->rfind('\n');
+  if (lineEnd == std::string::npos) {
+    return;
+  }
+  queueReport(pending->substr(0, lineEnd + 1));
+  pending->erase(0, lineEnd + 1);
+}
+
+// stdio's write function for `printed`, called with it locked.
+ssize_t takePrinted(void*, const char* text, size_t size) {
+  pending->append(text, size);
+  // A report that never ends goes on in pieces rather than grow without end.
+  if (pending->size() >= kQueueBytes) {
+    queuePendingLines();
+    if (pending->size() >= kQueueBytes) {
+      queueReport(*pending);
+      pending->clear();
+    }
+  }
+  return static_cast<ssize_t>(size);
+}
+
+// Writes all of `text` to standard output, waiting as long as it takes. After
+// a failure (a closed pipe with SIGPIPE ignored, a full disk) it says so once
+// on standard error and drops everything from then on: printing goes on.
+void writeOut(const char* text, size_t size) {
+  static bool failed = false;
+  while (size > 0 && !failed) {
+    const ssize_t count = write(STDOUT_FILENO, text, size);
+    if (count > 0) {
+      text += count;
+      size -= static_cast<size_t>(count);
+    } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // Another process made the shared output non-blocking.
+      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      poll(&output, 1, -1);
+    } else if (count < 0 && errno != EINTR) {
+      failed = true;
+      dprintf(STDERR_FILENO, "Cannot write the output: %s\n", strerror(errno));
+    }
+  }
+}
+
+// Writes the whole lines of `text`, each write at most PIPE_BUF bytes and
+// ending with a line, so that a pipe takes each in one piece. Returns the
+// length of the unfinished line left at the start of `text`.
+size_t writeWholeLines(char* text, size_t size, bool force) {
+  size_t done = 0;
+  while (done < size) {
+    const size_t window = std::min<size_t>(size - done, PIPE_BUF);
+    size_t piece = window;
+    const void* lineEnd = memrchr(text + done, '\n', window);
+    if (lineEnd != nullptr) {
+      piece = static_cast<size_t>(static_cast<const char*>(lineEnd) - (text + done)) + 1;
+    } else if (window < PIPE_BUF && !force) {
+      break;  // the rest of the line has not been read yet
+    }
+    writeOut(text + done, piece);
+    done += piece;
+  }
+  memmove(text, text + done, size - done);
+  return size - done;
+}
+
+void* writeQueue(void*) {
+  char* const text = new char[kQueueBytes];
+  size_t held = 0;
+  for (;;) {
+    const ssize_t count = read(queueOut, text + held, kQueueBytes - held);
+    if (count > 0) {
+      held += static_cast<size_t>(count);
+      held = writeWholeLines(text, held, held == kQueueBytes);
+      continue;
+    }
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    // The queue is empty, so the reader has taken all that came before the
+    // reports dropped so far: count them now.
+    if (const uint32_t lost = dropped.exchange(0, std::memory_order_relaxed); lost > 0) {
+      const std::string line = droppedLine(lost);
+      writeOut(line.data(), line.size());
+    }
+    if (count == 0) {
+      break;  // the way out closed the queue
+    }
+    pollfd queue{queueOut, POLLIN, 0};
+    poll(&queue, 1, -1);
+  }
+  writeWholeLines(text, held, true);
+  return nullptr;
+}
+
+// Writes what is still queued, giving the writer a deadline: an output that
+// is not read does not hold the way out.
+void finish() {
+  consoleOutputEndReport();
+  flockfile(printed);
+  close(queueIn);
+  queueIn = -1;
+  funlockfile(printed);
+  timespec deadline{};
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += kExitDeadlineSeconds;
+  if (pthread_clockjoin_np(writer, nullptr, CLOCK_MONOTONIC, &deadline) != 0) {
+    pthread_detach(writer);
+  }
+}
+
+}  // namespace
+
+void consoleOutputStart() {
+  int ends[2];
+  if (printed != nullptr || pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return;  // stdout stays as it is, written directly
+  }
+  fcntl(ends[1], F_SETPIPE_SZ, kQueueBytes);
+  FILE* const stream = fopencookie(nullptr, "w", {nullptr, takePrinted, nullptr, nullptr});
+  if (stream == nullptr) {
+    close(ends[0]);
+    close(ends[1]);
+    return;
+  }
+  queueOut = ends[0];
+  queueIn = ends[1];
+  pending = new std::string;
+
+  // The writer takes none of the signals sent to the process, which the main
+  // thread handles as before; only its own: SIGPIPE when the reader has
+  // gone, and the crash signals.
+  sigset_t writerSignals, before;
+  sigfillset(&writerSignals);
+  for (const int own : {SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+    sigdelset(&writerSignals, own);
+  }
+  pthread_sigmask(SIG_BLOCK, &writerSignals, &before);
+  const int started = pthread_create(&writer, nullptr, writeQueue, nullptr);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (started != 0) {
+    fclose(stream);
+    close(queueOut);
+    close(queueIn);
+    queueIn = queueOut = -1;
+    return;
+  }
+
+  fflush(stdout);
+  printed = stream;
+  stdout = stream;
+  atexit(finish);
+}
+
+void consoleOutputEndReport() {
+  if (printed == nullptr) {
+    return;
+  }
+  flockfile(printed);
+  fflush(printed);
+  queuePendingLines();
+  funlockfile(printed);
+}
