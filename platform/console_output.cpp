@@ -6,14 +6,17 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <memory>
+#include <semaphore>
 #include <string>
 
 namespace {
@@ -23,14 +26,16 @@ namespace {
 // holds a hundred status reports.
 constexpr int kQueueBytes = 64 * 1024;
 // How long the way out waits for the writer to empty the queue.
-constexpr time_t kExitDeadlineSeconds = 1;
+constexpr auto kExitDeadline = std::chrono::seconds(1);
 
 // Written by consoleOutputStart() before the writer starts; the queue's
 // writing end is only used with `printed` locked.
 FILE* printed = nullptr;
 int queueIn = -1;
 int queueOut = -1;
-pthread_t writer;
+// Released by the writer once it has written all; never destroyed, as the
+// writer may outlive the way out's wait.
+std::binary_semaphore* writerDone = nullptr;
 // What was printed since the last report was queued; with `printed` locked.
 std::string* pending = nullptr;
 // Reports dropped and not yet counted in a line.
@@ -147,7 +152,8 @@ size_t writeWholeLines(char* text, size_t size, bool force) {
 }
 
 void* writeQueue(void*) {
-  char* const text = new char[kQueueBytes];
+  const std::unique_ptr<char[]> buffer(new char[kQueueBytes]);
+  char* const text = buffer.get();
   size_t held = 0;
   for (;;) {
     const ssize_t count = read(queueOut, text + held, kQueueBytes - held);
@@ -172,6 +178,7 @@ void* writeQueue(void*) {
     poll(&queue, 1, -1);
   }
   writeWholeLines(text, held, true);
+  writerDone->release();
   return nullptr;
 }
 
@@ -183,12 +190,7 @@ void finish() {
   close(queueIn);
   queueIn = -1;
   funlockfile(printed);
-  timespec deadline{};
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += kExitDeadlineSeconds;
-  if (pthread_clockjoin_np(writer, nullptr, CLOCK_MONOTONIC, &deadline) != 0) {
-    pthread_detach(writer);
-  }
+  [[maybe_unused]] const bool written = writerDone->try_acquire_for(kExitDeadline);
 }
 
 }  // namespace
@@ -208,17 +210,26 @@ void consoleOutputStart() {
   queueOut = ends[0];
   queueIn = ends[1];
   pending = new std::string;
+  writerDone = new std::binary_semaphore(0);
 
   // The writer takes none of the signals sent to the process, which the main
-  // thread handles as before; only its own: SIGPIPE when the reader has
-  // gone, and the crash signals.
+  // thread handles as before; only those its writes raise (SIGPIPE when the
+  // reader has gone, SIGTTOU for a background job that may not write to its
+  // terminal) and the crash signals.
   sigset_t writerSignals, before;
   sigfillset(&writerSignals);
-  for (const int own : {SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
+  for (const int own :
+       {SIGPIPE, SIGTTOU, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
     sigdelset(&writerSignals, own);
   }
   pthread_sigmask(SIG_BLOCK, &writerSignals, &before);
-  const int started = pthread_create(&writer, nullptr, writeQueue, nullptr);
+  // Detached: the way out does not wait for it beyond its deadline.
+  pthread_attr_t detached;
+  pthread_attr_init(&detached);
+  pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
+  pthread_t writer;
+  const int started = pthread_create(&writer, &detached, writeQueue, nullptr);
+  pthread_attr_destroy(&detached);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (started != 0) {
     fclose(stream);

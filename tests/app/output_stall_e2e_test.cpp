@@ -190,7 +190,8 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   synth.type(".");
   EXPECT_TRUE(readToEnd(output.readEnd(), shown));
   const int status = synth.waitForExit();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n"
+                                                             << synth.output();
   const Played played = takeApart(shown.substr(playing));
   EXPECT_EQ(played.fault, "");
   const int typed = static_cast<int>(flood.size() + quieter.size()) + 1;
