@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/alsa_config.h"
+#include "support/line_shape.h"
 #include "support/pipe.h"
 #include "support/pipe_reading.h"
 #include "support/private_folder.h"
@@ -96,12 +96,9 @@ struct Played {
 };
 
 Played takeApart(const std::string& text) {
-  static const std::regex kNote(R"(Note \[-?\d+\] -> \[\d+\.\d{6}\])");
-  static const std::regex kOscillator(
-      R"(Freq \[-?\d+\.\d{3}\] Ampl \[\d+\.\d{3}\] Phase \[\d+\.\d{3}\] - AFreq \[-?\d+\.\d{3}\] )"
-      R"(AAmpl \[-?\d+\.\d{3}\] APhase \[-?\d+\.\d{3}\]  )");
-  static const std::regex kVca(R"(VCA \[-?\d+\.\d{6}\]\[-?\d+\.\d{6}\] )");
-  static const std::regex kDropped(R"((\d+) reports? dropped: the output was not read)");
+  const std::string kNote = "Note [#] -> [#]";
+  const std::string kOscillator = "Freq [#] Ampl [#] Phase [#] - AFreq [#] AAmpl [#] APhase [#]  ";
+  const std::string kVca = "VCA [#][#] ";
   Played played;
   if (!text.empty() && text.back() != '\n') {
     played.fault = "the output ends inside a line";
@@ -113,20 +110,20 @@ Played takeApart(const std::string& text) {
     lines.push_back(text.substr(start, end - start));
   }
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::smatch count;
     if (lines[i] == "MIAM" || lines[i].starts_with("Sound lost")) {
       continue;
     }
-    if (std::regex_match(lines[i], count, kDropped)) {
-      played.dropped += std::stoi(count[1]);
+    if (fitsShape(lines[i], "# reports dropped: the output was not read") ||
+        fitsShape(lines[i], "# report dropped: the output was not read")) {
+      played.dropped += leadingNumber(lines[i]);
       ++played.droppedLines;
       continue;
     }
-    bool whole = std::regex_match(lines[i], kNote) && i + 6 < lines.size();
+    bool whole = fitsShape(lines[i], kNote) && i + 6 < lines.size();
     for (size_t k = 1; whole && k <= 5; ++k) {
-      whole = std::regex_match(lines[i + k], kOscillator);
+      whole = fitsShape(lines[i + k], kOscillator);
     }
-    if (!whole || !std::regex_match(lines[i + 6], kVca)) {
+    if (!whole || !fitsShape(lines[i + 6], kVca)) {
       played.fault = "line " + std::to_string(i) + " is no part of a whole report: " + lines[i];
       return played;
     }

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "support/line_shape.h"
 #include "support/pipe.h"
 #include "support/pipe_reading.h"
 #include "support/pseudo_terminal.h"
@@ -91,8 +91,6 @@ void await(int fd) {
 // a line that counts n dropped reports; empty with a failure when any line
 // is out of place.
 std::vector<int> takeApart(const std::string& text) {
-  static const std::regex kBegins(R"(Report (\d+) begins)");
-  static const std::regex kDropped(R"((\d+) reports? dropped: the output was not read)");
   std::vector<std::string> lines;
   size_t start = 0;
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -101,16 +99,16 @@ std::vector<int> takeApart(const std::string& text) {
   EXPECT_EQ(start, text.size()) << "the output ends inside a line";
   std::vector<int> found;
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::smatch match;
-    if (std::regex_match(lines[i], match, kDropped)) {
-      found.push_back(-std::stoi(match[1]));
+    if (fitsShape(lines[i], "# reports dropped: the output was not read") ||
+        fitsShape(lines[i], "# report dropped: the output was not read")) {
+      found.push_back(-leadingNumber(lines[i]));
       continue;
     }
-    if (!std::regex_match(lines[i], match, kBegins) || i + 6 >= lines.size()) {
+    if (!fitsShape(lines[i], "Report # begins") || i + 6 >= lines.size()) {
       ADD_FAILURE() << "line " << i << " is out of place: " << lines[i];
       return {};
     }
-    const std::string number = match[1];
+    const std::string number = std::to_string(leadingNumber(lines[i].substr(7)));
     for (int line = 1; line <= 5; ++line) {
       if (lines[i + line] !=
           "Report " + number + " line " + std::to_string(line) + ": " + std::string(50, 'x')) {
