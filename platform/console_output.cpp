@@ -131,8 +131,9 @@ void writeOut(const char* text, size_t size) {
 }
 
 // Writes the whole lines of `text`, each write at most PIPE_BUF bytes and
-// ending with a line, so that a pipe takes each in one piece. Returns the
-// length of the unfinished line left at the start of `text`.
+// ending with a line, so that a pipe takes each in one piece; a line longer
+// than that goes in pieces of PIPE_BUF, and with `force` so does the rest.
+// Returns the length of the unfinished line left at the start of `text`.
 size_t writeWholeLines(char* text, size_t size, bool force) {
   size_t done = 0;
   while (done < size) {
@@ -159,7 +160,9 @@ void* writeQueue(void*) {
     const ssize_t count = read(queueOut, text + held, kQueueBytes - held);
     if (count > 0) {
       held += static_cast<size_t>(count);
-      held = writeWholeLines(text, held, held == kQueueBytes);
+      // An unfinished line left over is shorter than PIPE_BUF, so the
+      // buffer always has room for its end.
+      held = writeWholeLines(text, held, false);
       continue;
     }
     if (count < 0 && errno == EINTR) {

@@ -6,7 +6,7 @@
 // reads the output, printing costs no more than a copy; once the queue is
 // full, whole reports are dropped, and when the reader takes output again one
 // line counts them: "N reports dropped: the output was not read". What
-// reaches the output is always whole lines, each report in one piece.
+// reaches the output is whole lines, and each report whole or not at all.
 //
 // A report is what was printed between two calls of consoleOutputEndReport();
 // consoleKeyWaiting() ends one too before it waits, so that nothing printed
