@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -68,11 +69,23 @@ bool enqueue(const std::string& text) {
   return true;
 }
 
+// Bytes in the queue.
+int queuedBytes() {
+  int count = 0;
+  return ioctl(queueIn, FIONREAD, &count) == 0 ? count : 0;
+}
+
 // Queues one report, after the line that counts the reports dropped before
-// it, so that the count stands where they would have been.
+// it, so that the count stands where they would have been. Once it has
+// dropped one, the queue takes reports again only when it is half empty: the
+// reports that come through then come in a run, not one between two counts.
 void queueReport(const std::string& report) {
   if (queueIn < 0) {
     return;  // the way out has begun
+  }
+  if (dropped.load(std::memory_order_relaxed) > 0 && queuedBytes() > kQueueBytes / 2) {
+    dropped.fetch_add(1, std::memory_order_relaxed);
+    return;
   }
   const uint32_t earlier = dropped.exchange(0, std::memory_order_relaxed);
   if (earlier > 0 && !enqueue(droppedLine(earlier))) {
