@@ -23,9 +23,14 @@
 namespace {
 
 // The queue between the printing thread and the writer: a pipe of our own,
-// whose writes of up to PIPE_BUF bytes go in whole or not at all. 64 KiB
-// holds a hundred status reports.
-constexpr int kQueueBytes = 64 * 1024;
+// whose writes of up to PIPE_BUF bytes go in whole or not at all. 1 MiB, the
+// most a pipe may hold by default, takes about 2000 status reports: a
+// thousand keys pasted at once into a terminal lose none of theirs. Where
+// the pipe cannot grow, it keeps the 64 KiB it has.
+constexpr int kQueueBytes = 1024 * 1024;
+// What the writer takes from the queue at a time, and the most a report may
+// grow to before it is queued in pieces.
+constexpr size_t kChunkBytes = 64 * 1024;
 // How long the way out waits for the writer to empty the queue.
 constexpr auto kExitDeadline = std::chrono::seconds(1);
 
@@ -34,6 +39,7 @@ constexpr auto kExitDeadline = std::chrono::seconds(1);
 FILE* printed = nullptr;
 int queueIn = -1;
 int queueOut = -1;
+int queueCapacity = 0;
 // Released by the writer once it has written all; never destroyed, as the
 // writer may outlive the way out's wait.
 std::binary_semaphore* writerDone = nullptr;
@@ -83,7 +89,7 @@ void queueReport(const std::string& report) {
   if (queueIn < 0) {
     return;  // the way out has begun
   }
-  if (dropped.load(std::memory_order_relaxed) > 0 && queuedBytes() > kQueueBytes / 2) {
+  if (dropped.load(std::memory_order_relaxed) > 0 && queuedBytes() > queueCapacity / 2) {
     dropped.fetch_add(1, std::memory_order_relaxed);
     return;
   }
@@ -112,9 +118,9 @@ void queuePendingLines() {
 ssize_t takePrinted(void*, const char* text, size_t size) {
   pending->append(text, size);
   // A report that never ends goes on in pieces rather than grow without end.
-  if (pending->size() >= kQueueBytes) {
+  if (pending->size() >= kChunkBytes) {
     queuePendingLines();
-    if (pending->size() >= kQueueBytes) {
+    if (pending->size() >= kChunkBytes) {
       queueReport(*pending);
       pending->clear();
     }
@@ -166,11 +172,11 @@ size_t writeWholeLines(char* text, size_t size, bool force) {
 }
 
 void* writeQueue(void*) {
-  const std::unique_ptr<char[]> buffer(new char[kQueueBytes]);
+  const std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
   char* const text = buffer.get();
   size_t held = 0;
   for (;;) {
-    const ssize_t count = read(queueOut, text + held, kQueueBytes - held);
+    const ssize_t count = read(queueOut, text + held, kChunkBytes - held);
     if (count > 0) {
       held += static_cast<size_t>(count);
       // An unfinished line left over is shorter than PIPE_BUF, so the
@@ -217,6 +223,7 @@ void consoleOutputStart() {
     return;  // stdout stays as it is, written directly
   }
   fcntl(ends[1], F_SETPIPE_SZ, kQueueBytes);
+  queueCapacity = fcntl(ends[1], F_GETPIPE_SZ);
   FILE* const stream = fopencookie(nullptr, "w", {nullptr, takePrinted, nullptr, nullptr});
   if (stream == nullptr) {
     close(ends[0]);

@@ -155,11 +155,16 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   const size_t playing = shown.find(kLastHelpLine) + kLastHelpLine.size();
 
   // From here on nobody reads the output. Each key prints a report of about
-  // 500 bytes: 600 of them are far more than a pipe and a queue hold.
+  // 500 bytes: 4000 of them are far more than the pipes and the program's
+  // queue hold. They are typed a few hundred at a time, each batch once the
+  // last is taken, as a terminal holds only so many.
   const auto stallStart = std::chrono::steady_clock::now();
-  const std::string flood(600, '-');
-  synth.type(flood);
-  ASSERT_TRUE(keysTaken(terminal)) << "the program stopped taking keys";
+  constexpr int kFlood = 4000;
+  constexpr int kBatch = 500;
+  for (int typed = 0; typed < kFlood; typed += kBatch) {
+    synth.type(std::string(kBatch, '-'));
+    ASSERT_TRUE(keysTaken(terminal)) << "the program stopped taking keys after " << typed;
+  }
   const size_t stalledFrom = captured(capture).size();
 
   // Notes go on starting by themselves, about one a second.
@@ -191,7 +196,7 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
                                                              << synth.output();
   const Played played = takeApart(shown.substr(playing));
   EXPECT_EQ(played.fault, "");
-  const int typed = static_cast<int>(flood.size() + quieter.size()) + 1;
+  const int typed = kFlood + static_cast<int>(quieter.size()) + 1;
   EXPECT_GT(played.dropped, 0);
   EXPECT_LE(played.reports, typed);
   // Dropped reports may include "MIAM" lines as well as status reports.

@@ -127,7 +127,7 @@ std::vector<int> takeApart(const std::string& text) {
 }
 
 TEST(ConsoleOutputTest, PrintingGoesOnWhileNobodyReadsAndDroppedReportsAreCounted) {
-  constexpr int kReports = 2000;  // about 1 MB, far more than the pipes hold
+  constexpr int kReports = 6000;  // about 3 MB, far more than the pipes hold
   Pipe output;
   OutputChild child(output, [](int done, int go) {
     for (int number = 1; number <= kReports; ++number) {
@@ -194,7 +194,7 @@ TEST(ConsoleOutputTest, WhatIsQueuedIsWrittenAtExit) {
 TEST(ConsoleOutputTest, ExitDoesNotWaitForAReaderThatNeverReads) {
   Pipe output;
   OutputChild child(output, [](int, int) {
-    for (int number = 1; number <= 1000; ++number) {
+    for (int number = 1; number <= 6000; ++number) {
       printReport(number);
     }
   });
