@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -179,7 +180,9 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   ASSERT_TRUE(keysTaken(terminal)) << "the program stopped taking keys";
   std::this_thread::sleep_for(milliseconds(600));
   const size_t silentFrom = captured(capture).size();
-  std::this_thread::sleep_until(stallStart + seconds(10));
+  // Ten seconds without a reader in all, and at least 2.5 s of silence.
+  std::this_thread::sleep_until(
+      std::max(stallStart + seconds(10), std::chrono::steady_clock::now() + milliseconds(2500)));
   sound = captured(capture);
   EXPECT_GE(sound.size() - silentFrom, size_t{2 * kRate}) << "the sound stopped";
   EXPECT_EQ(peakOf(sound, silentFrom, sound.size()), 0) << "keys did not act";
