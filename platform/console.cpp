@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kStdin = 0;
-constexpr int kEscape = 27;
 
 // Keys are taken on one thread.
 bool inputIsTerminal = false;

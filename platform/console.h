@@ -43,6 +43,7 @@ int consoleReadKey();
 // of input. On a terminal an Escape followed within kEscapeDelayMs by another
 // byte starts a sequence, as terminals send them; from a pipe or a file every
 // byte is a key of its own.
+constexpr int kEscape = 27;
 constexpr int kKeySequence = 256;
 constexpr int kEscapeDelayMs = 50;
 int consoleReadKeyPress();

@@ -16,7 +16,6 @@ constexpr float kRequiredVersion = 3.74f;
 constexpr int kSoftwareChannels = 32;
 constexpr unsigned kInitFlags = 0;
 
-constexpr int kEscape = 27;
 constexpr const char* kSeparator = "---------------------------------------------------------\n";
 constexpr const char* kMenuPrompt = "Press a corresponding number or ESC to quit\n";
 
