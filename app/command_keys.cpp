@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/app_state.h"
+#include "platform/console_output.h"
 #include "synth/voice.h"
 #include "synth/wave.h"
 
@@ -200,4 +201,5 @@ void handleCommandKey(unsigned char key) {
   secondKeys(key);
   clampAll();
   printStatusReport();
+  consoleOutputEndReport();
 }

@@ -10,6 +10,8 @@
 #include "app/window_display.h"
 #include "app/window_events.h"
 #include "platform/console.h"
+#include "platform/console_output.h"
+#include "platform/console_screen.h"
 #include "platform/fsound_fill_events.h"
 #include "platform/standard_streams.h"
 #include "sound/setup_sound.h"
@@ -101,11 +103,11 @@ int main(int argc, char** argv) {
   }
   if (setup == SoundSetup::ready) {
     openWindow();
-    std::fflush(stdout);
-    [[maybe_unused]] const int cleared = std::system("clear");
+    consoleClearScreen();
     printHelp();
     createVoice();
     startPlayback();
+    consoleOutputStart();
     play();
   }
 

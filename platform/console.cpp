@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/console_output.h"
 #include "platform/console_signals.h"
 #include "platform/terminal_mode.h"
 
@@ -52,6 +54,40 @@ int readByte() {
   }
 }
 
+// The next byte of a sequence, if one comes within the escape delay; -1
+// otherwise.
+int sequenceByte() {
+  return consoleKeyWaiting(kEscapeDelayMs) ? consoleReadKey() : -1;
+}
+
+// Reads the rest of a sequence whose Escape has been read; false when no byte
+// follows, a lone Escape.
+bool readSequence() {
+  int byte = sequenceByte();
+  if (byte < 0) {
+    return false;
+  }
+  // Alt with a function or cursor key puts one more Escape first.
+  while (byte == kEscape) {
+    byte = sequenceByte();
+  }
+  if (byte == '[') {
+    byte = sequenceByte();
+    if (byte == '[') {
+      sequenceByte();  // the Linux console's F1 to F5: Escape [ [ and a letter
+      return true;
+    }
+    // Parameter and intermediate bytes, then the final byte.
+    while (byte >= 0x20 && byte <= 0x3f) {
+      byte = sequenceByte();
+    }
+  } else if (byte == 'O') {
+    sequenceByte();  // F1 to F4 and the keypad: Escape O and one byte
+  }
+  // Any other byte: a key pressed with Alt, sent after an Escape.
+  return true;
+}
+
 }  // namespace
 
 void consoleOpen() {
@@ -73,6 +109,8 @@ void consoleRestore() {
 }
 
 bool consoleKeyWaiting(int timeoutMs, std::initializer_list<int> wakeFds) {
+  // What has been printed is handed on before the wait, as a report.
+  consoleOutputEndReport();
   if (pendingKey >= 0) {
     return true;
   }
@@ -102,4 +140,20 @@ int consoleReadKey() {
     return key;
   }
   return inputEnded ? -1 : readByte();
+}
+
+int consoleReadKeyPress() {
+  const int key = consoleReadKey();
+  if (key != kEscape || !inputIsTerminal) {
+    return key;
+  }
+  return readSequence() ? kKeySequence : kEscape;
+}
+
+void consoleDiscardTypedKeys() {
+  pendingKey = -1;
+  // Only the foreground may flush; a background process would be stopped.
+  if (inputIsTerminal && tcgetpgrp(kStdin) == getpgrp()) {
+    tcflush(kStdin, TCIFLUSH);
+  }
 }

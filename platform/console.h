@@ -37,3 +37,17 @@ bool consoleKeyWaiting(int timeoutMs, std::initializer_list<int> wakeFds = {});
 
 // The next key byte (0 to 255), waiting for it; -1 at the end of input.
 int consoleReadKey();
+
+// A menu's next key press, waiting for it: its byte; kKeySequence for the
+// escape sequence of a function or cursor key, read to its end; -1 at the end
+// of input. On a terminal an Escape followed within kEscapeDelayMs by another
+// byte starts a sequence, as terminals send them; from a pipe or a file every
+// byte is a key of its own.
+constexpr int kEscape = 27;
+constexpr int kKeySequence = 256;
+constexpr int kEscapeDelayMs = 50;
+int consoleReadKeyPress();
+
+// Discards what has been typed on the terminal and not read yet, so that
+// nothing of it reaches the shell after the program.
+void consoleDiscardTypedKeys();

@@ -5,6 +5,7 @@
 
 #include "platform/console.h"
 #include "platform/fsound.h"
+#include "sound/no_driver_text.h"
 #include "sound/sound_error_text.h"
 #include "synth/constants.h"
 
@@ -14,7 +15,6 @@ constexpr float kRequiredVersion = 3.74f;
 constexpr int kSoftwareChannels = 32;
 constexpr unsigned kInitFlags = 0;
 
-constexpr int kEscape = 27;
 constexpr const char* kSeparator = "---------------------------------------------------------\n";
 constexpr const char* kMenuPrompt = "Press a corresponding number or ESC to quit\n";
 
@@ -33,12 +33,17 @@ const char* outputName(int code) {
   return index < std::size(kOutputNames) ? kOutputNames[index] : "";
 }
 
-// The next menu key, or -1 when the user leaves: Escape, or the end of
-// input, with which the dialogue can never finish (as Ctrl-D leaves a shell
-// prompt).
+// The next menu key: a byte, or kKeySequence for a function or cursor key,
+// which no menu takes; -1 when the user leaves: Escape, with nothing typed
+// left behind for the shell, or the end of input, with which the dialogue can
+// never finish (as Ctrl-D leaves a shell prompt).
 int readMenuKey() {
-  const int key = consoleReadKey();
-  return key == kEscape ? -1 : key;
+  const int key = consoleReadKeyPress();
+  if (key == kEscape || key < 0) {
+    consoleDiscardTypedKeys();
+    return -1;
+  }
+  return key;
 }
 
 // False when the user leaves.
@@ -67,12 +72,18 @@ bool chooseOutput() {
 
 // False when the user leaves.
 bool chooseDriver() {
+  const int output = FSOUND_GetOutput();
   printf("%s", kSeparator);
-  printf("%s", outputName(FSOUND_GetOutput()));
+  printf("%s", outputName(output));
   printf(" Driver list\n");
   printf("%s", kSeparator);
-  for (int i = 0; i < FSOUND_GetNumDrivers(); ++i) {
-    printf("%d - %s\n", i + 1, FSOUND_GetDriverName(i));
+  int listed = 0;
+  while (listed < FSOUND_GetNumDrivers()) {
+    printf("%d - %s\n", listed + 1, FSOUND_GetDriverName(listed));
+    ++listed;
+  }
+  if (listed == 0) {
+    printf("%s\n", noDriverText(output));
   }
   printf("%s", kSeparator);
   printf("%s", kMenuPrompt);

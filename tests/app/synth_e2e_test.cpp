@@ -2,16 +2,20 @@
 // would drive it, with the silent output and SDL's dummy video driver.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "platform/raw_input.h"
 #include "support/alsa_config.h"
+#include "support/pipe.h"
+#include "support/pipe_reading.h"
 #include "support/private_folder.h"
 #include "support/row_name.h"
 #include "support/synth_process.h"
@@ -168,6 +172,147 @@ TEST(SynthTest, EscapeInTheDriverMenuEndsWithNothingMore) {
   EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
   EXPECT_EQ(synth.output(), kOutputMenu + kNoSoundMenu);
   expectRestored(terminal);
+}
+
+// What was typed on the terminal and never read, as the shell would find it
+// after the program: read with the terminal made non-canonical for a moment.
+std::string leftUnread(const PseudoTerminal& terminal) {
+  const termios before = terminal.settings();
+  termios immediate = before;
+  immediate.c_lflag &= ~ICANON;
+  immediate.c_cc[VMIN] = 0;
+  immediate.c_cc[VTIME] = 0;
+  tcsetattr(terminal.slave(), TCSANOW, &immediate);
+  std::string left;
+  char buffer[256];
+  for (ssize_t count; (count = read(terminal.slave(), buffer, sizeof buffer)) > 0;) {
+    left.append(buffer, static_cast<size_t>(count));
+  }
+  tcsetattr(terminal.slave(), TCSANOW, &before);
+  return left;
+}
+
+struct KeySequence {
+  const char* name;
+  const char* bytes;
+};
+
+// Function and cursor keys as terminals send them.
+const KeySequence kKeySequences[] = {
+    {"Up", "\x1b[A"},        {"CtrlRight", "\x1b[1;5C"},    {"F1", "\x1bOP"},
+    {"F5", "\x1b[15~"},      {"LinuxConsoleF1", "\x1b[[A"}, {"AltX", "\x1bx"},
+    {"AltUp", "\x1b\x1b[A"}, {"PageDown", "\x1b[6~"},
+};
+
+void PrintTo(const KeySequence& key, std::ostream* os) {
+  *os << key.name;
+}
+
+class MenuKeySequenceTest : public testing::TestWithParam<KeySequence> {};
+
+// A function or cursor key in a menu is one key that no menu takes: it does
+// not quit as its Escape would, and leaves nothing of itself behind.
+TEST_P(MenuKeySequenceTest, IgnoredInBothMenusAndNothingLeftBehind) {
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal);
+  ASSERT_TRUE(synth.waitFor(kOutputMenu)) << synth.output();
+  synth.type(GetParam().bytes);
+  usleep(300000);
+  EXPECT_TRUE(synth.running());
+  synth.type("4");
+  ASSERT_TRUE(synth.waitFor(kNoSoundMenu)) << synth.output();
+  synth.type(GetParam().bytes);
+  usleep(300000);
+  EXPECT_TRUE(synth.running());
+  synth.type("\x1b");
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
+  EXPECT_EQ(synth.output(), kOutputMenu + kNoSoundMenu);
+  expectRestored(terminal);
+  EXPECT_EQ(leftUnread(terminal), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MenuKeySequenceTest, testing::ValuesIn(kKeySequences),
+                         [](const testing::TestParamInfo<KeySequence>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(SynthTest, KeyAfterASequenceChoosesInTheMenu) {
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal);
+  ASSERT_TRUE(synth.waitFor(kOutputMenu)) << synth.output();
+  synth.type("\x1b[B4");
+  ASSERT_TRUE(synth.waitFor(kNoSoundMenu)) << synth.output();
+  synth.type("\x1b[D1");
+  ASSERT_TRUE(synth.waitFor(kHelp)) << synth.output();
+  synth.type(".");
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
+  expectRestored(terminal);
+}
+
+// While playing, every byte of a sequence is a command with its report.
+TEST(SynthTest, EveryByteOfASequenceIsACommandWhilePlaying) {
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal);
+  startSilent(synth);
+  const size_t from = synth.output().size();
+  synth.type("\x1b[A.");
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
+  EXPECT_EQ(count(synth.output().substr(from), "VCA ["), 4u) << synth.output().substr(from);
+  expectRestored(terminal);
+}
+
+struct ScreenCase {
+  const char* name;
+  std::vector<std::string> environment;
+  // What stands between the driver menu and the help.
+  std::string between;
+};
+
+void PrintTo(const ScreenCase& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class ScreenClearTest : public testing::TestWithParam<ScreenCase> {};
+
+// The screen is cleared with the terminal's own sequence where there is one,
+// and nothing else is printed where there is none.
+TEST_P(ScreenClearTest, ClearedOnlyWhereItCanBe) {
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, GetParam().environment);
+  startSilent(synth);
+  EXPECT_EQ(synth.output().find(kOutputMenu + kNoSoundMenu + GetParam().between + kHelp), 0u)
+      << synth.output();
+  synth.type(".");
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, ScreenClearTest,
+                         testing::Values(ScreenCase{"TermUnset", {"TERM"}, ""},
+                                         ScreenCase{"TermEmpty", {"TERM="}, ""},
+                                         ScreenCase{"TermDumb", {"TERM=dumb"}, ""},
+                                         ScreenCase{"TermUnknown", {"TERM=no-such-terminal"}, ""},
+                                         ScreenCase{"Xterm", {"TERM=xterm"}, "\x1b[H\x1b[2J"}),
+                         [](const testing::TestParamInfo<ScreenCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// An output that is no terminal gets no clear sequence, whatever TERM says.
+TEST(SynthTest, NoClearSequenceIntoAPipe) {
+  Pipe output;
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal,
+                     SynthLaunch{.environment = {"TERM=xterm"}, .output = output.writeEnd()});
+  output.closeWriteEnd();
+  std::string shown;
+  ASSERT_TRUE(readUntil(output.readEnd(), shown, "4 - NoSound\n")) << shown;
+  synth.type("4");
+  ASSERT_TRUE(readUntil(output.readEnd(), shown, "1 - NoSound\n")) << shown;
+  synth.type("1");
+  EXPECT_TRUE(readUntil(output.readEnd(), shown, kHelp)) << shown;
+  EXPECT_EQ(shown.find(kOutputMenu + kNoSoundMenu + kHelp), 0u) << shown;
+  synth.type(".");
+  EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
+  EXPECT_EQ(synth.output(), "") << "nothing on the terminal";
 }
 
 // A file device that writes into a pipe whose reader goes after the start:

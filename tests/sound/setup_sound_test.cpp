@@ -29,10 +29,27 @@ const std::string kVersionRefused =
     "Error : You are using the wrong DLL version!  You should be using FMOD 3.74\n";
 const std::string kInit = "Init(44100, 32, 0)";
 
-std::string driverMenu(const std::string& outputName, const std::vector<std::string>& drivers) {
+const std::string kNoAlsaDevice =
+    "No ALSA device found: check the sound card, or start PulseAudio or PipeWire; or press ESC "
+    "and start again with another output.\n";
+const std::string kNoOssDevice =
+    "No OSS device found (/dev/dsp): load the snd-pcm-oss module or start osspd; or press ESC "
+    "and start again with another output.\n";
+const std::string kNoJackServer =
+    "No JACK server found: start one (jackd, or PipeWire with pipewire-jack); or press ESC and "
+    "start again with another output.\n";
+const std::string kNoDriver =
+    "No driver found for this output: press ESC and start again with another output.\n";
+
+// The driver menu; an empty list shows `noDriver` in its place.
+std::string driverMenu(const std::string& outputName, const std::vector<std::string>& drivers,
+                       const std::string& noDriver = kNoDriver) {
   std::string menu = kSeparator + outputName + " Driver list\n" + kSeparator;
   for (std::size_t i = 0; i < drivers.size(); ++i) {
     menu += std::to_string(i + 1) + " - " + drivers[i] + "\n";
+  }
+  if (drivers.empty()) {
+    menu += noDriver;
   }
   return menu + kSeparator + kPrompt;
 }
@@ -277,6 +294,36 @@ std::vector<DialogueCase> dialogueCases() {
        kOutputMenu + driverMenu("NoSound", {}),
        End::kLeft,
        {"SetOutput(0)"}},
+      // An empty list says what is missing for the output in force, and what
+      // to try.
+      {"NoAlsaDeviceSaysSo",
+       withDrivers(0),
+       "1\x1b",
+       kOutputMenu + driverMenu("Direct Sound", {}, kNoAlsaDevice),
+       End::kExitedWithZero,
+       {"SetOutput(2)"}},
+      {"NoOssDeviceSaysSo",
+       withDrivers(0),
+       "2\x1b",
+       kOutputMenu + driverMenu("Windows Multimedia Waveout", {}, kNoOssDevice),
+       End::kExitedWithZero,
+       {"SetOutput(1)"}},
+      {"NoJackServerSaysSo",
+       withDrivers(0),
+       "3\x1b",
+       kOutputMenu + driverMenu("ASIO", {}, kNoJackServer),
+       End::kExitedWithZero,
+       {"SetOutput(7)"}},
+      {"NoDeviceOfTheOutputInForce",
+       [] {
+         FakeSound script = withDrivers(0);
+         script.reportedOutput = 6;
+         return script;
+       }(),
+       "1\x1b",
+       kOutputMenu + driverMenu("Alsa", {}, kNoAlsaDevice),
+       End::kExitedWithZero,
+       {"SetOutput(2)"}},
       {"TenthDriverChosenWithColon",
        withDrivers(12),
        "4:",
