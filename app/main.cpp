@@ -7,6 +7,7 @@
 #include "app/command_keys.h"
 #include "app/lost_sound.h"
 #include "app/playback.h"
+#include "app/video_hints.h"
 #include "app/window.h"
 #include "app/window_display.h"
 #include "app/window_events.h"
@@ -46,6 +47,7 @@ void printHelp() {
 int main(int, char**) {
   // The terminal's handlers go in before SDL_Init, which then leaves them be.
   consoleOpen();
+  setVideoHints();
   if (SDL_Init(SDL_INIT_NOPARACHUTE) != 0) {
     std::printf("Cannot start SDL: %s\n", SDL_GetError());
     return 1;
