@@ -1,6 +1,8 @@
-// The scope clears only the rows it has drawn on. This test binary puts its
-// own SDL_LockSurface in front of SDL's: it fails on request and otherwise
-// hands over to the library's.
+// The scope clears and shows only the rows it has drawn on. This test binary
+// puts its own SDL_Flip and SDL_UpdateRects in front of SDL's: they copy what
+// they are asked to show into a picture of the window kept here, so the test
+// sees exactly what a window would show. Its SDL_LockSurface fails on request
+// and otherwise hands over to the library's.
 #include "scope/drawn_rows.h"
 
 #include <SDL.h>
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -19,6 +22,17 @@
 namespace {
 
 bool failLocks = false;
+// What the window shows of the surface last flipped or updated.
+std::vector<uint32_t> window;
+
+void showRows(SDL_Surface* surface, int first, int count) {
+  window.resize(static_cast<size_t>(surface->w) * surface->h, 0xDEADBEEF);
+  for (int y = first; y < first + count; ++y) {
+    std::memcpy(&window[static_cast<size_t>(y) * surface->w],
+                static_cast<const unsigned char*>(surface->pixels) + y * surface->pitch,
+                static_cast<size_t>(surface->w) * 4);
+  }
+}
 
 }  // namespace
 
@@ -29,6 +43,20 @@ extern "C" int SDL_LockSurface(SDL_Surface* surface) {
   static const auto lock =
       reinterpret_cast<int (*)(SDL_Surface*)>(dlsym(RTLD_NEXT, "SDL_LockSurface"));
   return lock(surface);
+}
+
+extern "C" int SDL_Flip(SDL_Surface* surface) {
+  showRows(surface, 0, surface->h);
+  return 0;
+}
+
+extern "C" void SDL_UpdateRects(SDL_Surface* surface, int count, SDL_Rect* rects) {
+  for (int i = 0; i < count; ++i) {
+    // Rows are shown whole: a narrower rectangle would leave pixels unshown.
+    ASSERT_EQ(rects[i].x, 0);
+    ASSERT_EQ(rects[i].w, surface->w);
+    showRows(surface, rects[i].y, rects[i].h);
+  }
 }
 
 namespace {
@@ -70,19 +98,27 @@ class DrawnRowsTest : public testing::Test {
     ASSERT_NE(reference_, nullptr);
     fill(surface_.get(), 0x00123456);  // what the window held before
     failLocks = false;
+    window.clear();
+    // As at start: a surface freed by the test before may come back at the
+    // same address, and must not pass for it.
+    screenRows = DrawnRows{};
   }
   void TearDown() override {
     failLocks = false;
     screen = nullptr;
   }
 
-  // One stream callback's picture: the clear and the pass.
-  void drawPass(const std::function<void()>& set) {
+  // One stream callback's picture: the clear, the pass and, while the window
+  // is seen, the showing.
+  void drawPass(const std::function<void()>& set, bool seen = true) {
     set();
     vca->noteOn();
     screen = surface_.get();
     screenRows.clear(screen);
     drawScope();
+    if (seen) {
+      screenRows.show(screen);
+    }
   }
 
   // The same pass drawn over a whole clear, leaving the rows' record alone.
@@ -100,13 +136,14 @@ class DrawnRowsTest : public testing::Test {
   SurfacePtr reference_;
 };
 
-TEST_F(DrawnRowsTest, EveryPassLeavesTheWholeClearsPicture) {
+TEST_F(DrawnRowsTest, EveryPassLeavesAndShowsTheWholeClearsPicture) {
   for (size_t round = 0; round < 2; ++round) {
     for (size_t i = 0; i < kPasses.size(); ++i) {
       drawPass(kPasses[i]);
       drawReference(kPasses[i]);
-      ASSERT_EQ(picture(surface_.get()), picture(reference_.get()))
-          << "round " << round << ", pass " << i;
+      const std::vector<uint32_t> drawn = picture(surface_.get());
+      ASSERT_EQ(drawn, picture(reference_.get())) << "round " << round << ", pass " << i;
+      ASSERT_EQ(window, drawn) << "round " << round << ", pass " << i;
     }
   }
 }
@@ -118,16 +155,20 @@ TEST_F(DrawnRowsTest, RowsLeftByAFailedClearAreClearedByTheNextOne) {
   failLocks = true;
   drawPass(kPasses[2]);
   failLocks = false;
+  std::vector<uint32_t> drawn = picture(surface_.get());
+  EXPECT_EQ(window, drawn);
   drawReference(kPasses[2]);
-  EXPECT_NE(picture(surface_.get()), picture(reference_.get())) << "the failed clear cleared";
+  EXPECT_NE(drawn, picture(reference_.get())) << "the failed clear cleared";
 
   drawPass(kPasses[3]);
   drawReference(kPasses[3]);
-  EXPECT_EQ(picture(surface_.get()), picture(reference_.get()));
+  drawn = picture(surface_.get());
+  EXPECT_EQ(drawn, picture(reference_.get()));
+  EXPECT_EQ(window, drawn);
 }
 
-// Another surface is cleared whole, whatever the last one held.
-TEST_F(DrawnRowsTest, ANewSurfaceIsClearedWhole) {
+// Another surface is cleared and shown whole, whatever the last one held.
+TEST_F(DrawnRowsTest, ANewSurfaceIsClearedAndShownWhole) {
   drawPass(kPasses[0]);
   drawPass(kPasses[1]);
   // Made while the old one lives, so that it cannot take the same address.
@@ -137,7 +178,26 @@ TEST_F(DrawnRowsTest, ANewSurfaceIsClearedWhole) {
   surface_.swap(other);
   drawPass(kPasses[2]);
   drawReference(kPasses[2]);
-  EXPECT_EQ(picture(surface_.get()), picture(reference_.get()));
+  const std::vector<uint32_t> drawn = picture(surface_.get());
+  EXPECT_EQ(drawn, picture(reference_.get()));
+  EXPECT_EQ(window, drawn);
+}
+
+// Passes drawn while nobody sees the window are not shown; the showing after
+// them shows every row they changed, not only those of the last two passes.
+TEST_F(DrawnRowsTest, RowsChangedWhileUnseenAreShownWithTheNextShowing) {
+  drawPass(kPasses[0]);
+  drawPass(kPasses[1]);
+  const std::vector<uint32_t> shown = window;
+  for (size_t i = 2; i < kPasses.size(); ++i) {
+    drawPass(kPasses[i], false);
+  }
+  EXPECT_EQ(window, shown);
+  drawPass(kPasses[0]);
+  drawReference(kPasses[0]);
+  const std::vector<uint32_t> drawn = picture(surface_.get());
+  EXPECT_EQ(drawn, picture(reference_.get()));
+  EXPECT_EQ(window, drawn);
 }
 
 }  // namespace
