@@ -12,7 +12,7 @@ signed char streamCallback(FSOUND_STREAM*, void* buffer, int len, void*) {
   renderFrames(buffer, len);
   drawScope();
   if (windowSeen()) {
-    SDL_Flip(screen);
+    screenRows.show(screen);
   }
   return 1;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/video_hints.h"
 #include "app/window_display.h"
 #include "app/window_visibility.h"
 #include "scope/screen.h"
@@ -34,6 +35,7 @@ bool fellBackToNoDisplay() {
 
 void openWindow() {
   watchWindowDisplay();
+  setVideoHints();
   // SDL's only start. No parachute: the console's signal handlers stay in
   // charge of every way out.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {

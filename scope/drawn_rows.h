@@ -23,7 +23,18 @@ class DrawnRows {
   // locked keeps its picture, and its rows stay flagged.
   void clear(SDL_Surface* surface);
 
+  // Shows in the window the rows cleared or drawn on since it was last shown,
+  // however many passes ago (the whole surface the first time and on another
+  // surface): SDL converts only those rows into the picture it presents, and
+  // presents it at the main thread's next event pump. Through SDL 2's
+  // software renderer a shown window then costs the whole process 0.83 to
+  // 1.10 % of a core against 1.07 to 1.33 % with the whole flip
+  // (bench/cpu_usage --window 30, six runs each, alternated).
+  void show(SDL_Surface* surface);
+
  private:
   std::array<uint8_t, kPlotRowEnd> drawn_{};
-  SDL_Surface* cleared_ = nullptr;  // the surface the flags describe
+  std::array<uint8_t, kPlotRowEnd> changed_{};  // cleared since the last showing
+  SDL_Surface* cleared_ = nullptr;              // the surface the flags describe
+  SDL_Surface* shown_ = nullptr;                // the surface last shown whole
 };

@@ -1,26 +1,35 @@
 // The real program showing its scope in a real X window: an Xvfb of the test's
 // own, screenshots read back through Xlib, the window taken off the screen and
-// put back, and Escape typed into the window. Without a display, the scope is
-// never shown.
+// put back, and Escape typed into the window. The window shows, pixel for
+// pixel, the picture the scope draws for the same keys. Without a display, the
+// scope is never shown.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/command_keys.h"
+#include "scope/draw_scope.h"
+#include "scope/screen.h"
+#include "support/fresh_voice.h"
 #include "support/private_folder.h"
 #include "support/synth_process.h"
 #include "support/virtual_display.h"
+#include "tests/scope/scope_test_support.h"
 
 // Xlib's macros (None, Bool, Status) would clash with GoogleTest's names.
 // clang-format off
@@ -75,6 +84,17 @@ class Screenshot {
       n += at(x, y) == colour ? 1 : 0;
     }
     return n;
+  }
+  // Every pixel, row by row, as 0x00RRGGBB.
+  std::vector<uint32_t> picture() const {
+    std::vector<uint32_t> words;
+    words.reserve(static_cast<size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        words.push_back(at(x, y));
+      }
+    }
+    return words;
   }
   // Pixels of rows [top, bottom) holding `colour`.
   int countInRows(int top, int bottom, uint32_t colour) const {
@@ -158,6 +178,159 @@ std::optional<ScopePicture> waitForASoundingNote(Display* display, Window window
   }
   return picture;
 }
+
+// The picture the scope draws for the voice as the program creates it, after
+// `keys` at the console: every pixel, row by row. The keys' status reports
+// are put aside.
+std::vector<uint32_t> scopePictureAfter(const std::string& keys) {
+  freshVoice();
+  osc1WaveSel = lfo1WaveSel = lfo2WaveSel = lfo3WaveSel = lfo4WaveSel = 0;
+  testing::internal::CaptureStdout();
+  for (const char key : keys) {
+    handleCommandKey(static_cast<unsigned char>(key));
+  }
+  testing::internal::GetCapturedStdout();
+  const scope_test::SurfacePtr surface = scope_test::windowSizedSurface();
+  if (surface == nullptr) {
+    return {};
+  }
+  screen = surface.get();
+  clearSurface(screen);
+  drawScope();
+  screen = nullptr;
+  return scope_test::picture(surface.get());
+}
+
+// How a screenshot differs from the picture expected: how many pixels, the
+// first few of them and the rows they lie on.
+std::string differences(const std::vector<uint32_t>& shown, const std::vector<uint32_t>& drawn) {
+  std::ostringstream out;
+  int count = 0;
+  std::vector<int> rows;
+  for (size_t i = 0; i < shown.size() && i < drawn.size(); ++i) {
+    if (shown[i] == drawn[i]) {
+      continue;
+    }
+    const int y = static_cast<int>(i / kWidth);
+    if (count < 5) {
+      out << "(" << i % kWidth << ", " << y << ") shows " << std::hex << shown[i] << " for "
+          << drawn[i] << std::dec << "; ";
+    }
+    if (rows.empty() || rows.back() != y) {
+      rows.push_back(y);
+    }
+    ++count;
+  }
+  out << count << " pixels differ, on " << rows.size() << " rows:";
+  for (size_t i = 0; i < rows.size() && i < 20; ++i) {
+    out << " " << rows[i];
+  }
+  return out.str();
+}
+
+// Screenshots until one shows `drawn` exactly; what the last one taken shows
+// otherwise.
+std::string waitForPicture(Display* display, Window window, const std::vector<uint32_t>& drawn) {
+  std::string last = "no screenshot";
+  for (int tries = 0; tries < kPatienceMs / 50; ++tries) {
+    const Screenshot shot(display, window);
+    if (shot.valid()) {
+      const std::vector<uint32_t> shown = shot.picture();
+      if (shown == drawn) {
+        return "";
+      }
+      last = differences(shown, drawn);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return last;
+}
+
+// How SDL is asked to show the window: as the program chooses, or through
+// OpenGL, as a user may ask.
+struct Renderer {
+  const char* name;
+  std::vector<std::string> environment;
+  friend void PrintTo(const Renderer& renderer, std::ostream* out) { *out << renderer.name; }
+};
+
+class WindowPictureTest : public testing::TestWithParam<Renderer> {};
+
+// With osc1's amplitude at 0 the voice lies flat whatever the envelope does,
+// so every pass draws the same picture of the LFOs. Before it, the window
+// showed a sounding note, whose rows the window must clear; and while the
+// window is off the screen the LFOs change, and the window put back must show
+// every row that changed, not only those of the last pass.
+TEST_P(WindowPictureTest, ShowsExactlyWhatTheScopeDraws) {
+  VirtualDisplay x;
+  ASSERT_FALSE(x.name().empty()) << "Xvfb did not start";
+
+  PseudoTerminal terminal;
+  std::vector<std::string> environment = {"SDL_VIDEODRIVER=x11", "DISPLAY=" + x.name()};
+  environment.insert(environment.end(), GetParam().environment.begin(),
+                     GetParam().environment.end());
+#if defined(__SANITIZE_ADDRESS__)
+  environment.emplace_back("SDL12COMPAT_NO_QUIT_VIDEO=1");  // as in the test above
+#endif
+  SynthProcess synth(terminal, environment);
+  ASSERT_TRUE(synth.waitFor("Press a corresponding number or ESC to quit\n")) << synth.output();
+  synth.type("4");
+  ASSERT_TRUE(synth.waitFor("NoSound Driver list")) << synth.output();
+  synth.type("1");
+  ASSERT_TRUE(synth.waitFor("MIAM\n")) << synth.output();
+
+  DisplayPtr display(XOpenDisplay(x.name().c_str()), XCloseDisplay);
+  ASSERT_NE(display, nullptr);
+  Window window = 0;
+  for (int tries = 0; tries < 100 && window == 0; ++tries) {
+    window = findWindow(display.get());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_NE(window, 0u) << "no 640 x 800 window";
+  synth.type(std::string(900, ':') + "x");
+  std::optional<ScopePicture> sounding = waitForASoundingNote(display.get(), window);
+  ASSERT_TRUE(sounding && sounding->showsASoundingNote()) << sounding.value_or(ScopePicture{});
+
+  // osc1 silent; LFO1 at 2 Hz, amplitude 0.7; LFO2 at 3 Hz on the ramp; LFO3
+  // at 7 Hz on the square; LFO4 at 11 Hz on the ramp less one half. The
+  // decay's step tells when the program has taken every key.
+  const std::string keys = std::string(101, 's') + std::string(4, 'e') + std::string(30, 'f') +
+                           std::string(30, 't') + "88" + std::string(7, 'u') + "9999" +
+                           std::string(11, 'o') + "444" + ":";
+  synth.type(keys);
+  ASSERT_TRUE(synth.waitFor("VCA [100.000000][92500.000000]")) << synth.output();
+  std::string shown = waitForPicture(display.get(), window, scopePictureAfter(keys));
+  EXPECT_EQ(shown, "");
+
+  const std::string id = std::to_string(window);
+  setenv("DISPLAY", x.name().c_str(), 1);
+  const auto [unmapStatus, unmapPrinted] = runCommand("xdotool windowunmap --sync " + id);
+  ASSERT_EQ(unmapStatus, 0) << unmapPrinted;
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // LFO2 on the ramp less one half, LFO3 at amplitude 0.6, LFO4 at 17 Hz;
+  // then passes enough for the change to leave the last two.
+  const std::string moreKeys = "8" + std::string(40, 'k') + std::string(6, 'o') + ":";
+  synth.type(moreKeys);
+  ASSERT_TRUE(synth.waitFor("VCA [100.000000][92600.000000]")) << synth.output();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const auto [mapStatus, mapPrinted] = runCommand("xdotool windowmap --sync " + id);
+  ASSERT_EQ(mapStatus, 0) << mapPrinted;
+  shown = waitForPicture(display.get(), window, scopePictureAfter(keys + moreKeys));
+  EXPECT_EQ(shown, "");
+
+  const auto [keyStatus, keyPrinted] =
+      runCommand("xdotool windowfocus --sync " + id + " key Escape");
+  ASSERT_EQ(keyStatus, 0) << keyPrinted;
+  const int status = synth.waitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, WindowPictureTest,
+                         testing::Values(Renderer{"as_chosen", {}},
+                                         Renderer{"opengl", {"SDL_RENDER_DRIVER=opengl"}}),
+                         [](const testing::TestParamInfo<Renderer>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(WindowTest, ShowsTheScopeAndQuitsOnEscape) {
   VirtualDisplay x;
