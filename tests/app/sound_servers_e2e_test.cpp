@@ -1,18 +1,22 @@
 // The real synth program through the sound servers people run, each started
-// by the test in a private folder and ended by it: PulseAudio, reached through
-// ALSA's "default" device and the pulse plugin, and JACK. What the program
-// plays is recorded from the server, and "x" is heard as note 63.
+// by the test in a private folder and ended by it: PulseAudio and PipeWire,
+// reached through ALSA's "default" device and the pulse plugin, and JACK, at
+// 44100 Hz and at 48000 Hz, alone and as PipeWire's. What the program plays is
+// recorded from the server at the server's rate, and "x" is heard as note 63.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/child_process.h"
 #include "support/jack_server.h"
+#include "support/listening.h"
 #include "support/pipe_recording.h"
+#include "support/pipewire_server.h"
 #include "support/pulse_server.h"
 #include "support/synth_process.h"
 #include "support/tone.h"
@@ -29,6 +33,9 @@ constexpr double kNote63Hz = 587.33;
 // tells it within 1%, and note 62 (554 Hz) or 64 (622 Hz) from it.
 constexpr int64_t kStretch = 8192;
 constexpr double kTolerance = 0.02;
+// The pitch from the first to the last crossing of half a stretch (some 50
+// periods) within the stretch found.
+constexpr double kPitchTolerance = 0.01;
 constexpr int kAudiblePeak = 1000;
 // Seconds; far more than a key takes to be heard, but a build with sanitizers
 // is slow to fill its first blocks.
@@ -55,12 +62,11 @@ void quit(SynthProcess& synth) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
 }
 
-TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
-  PulseServer server;
-  ASSERT_TRUE(server.ready()) << server.log();
-  PipeRecording recording({"parec", "--device", PulseServer::kMonitor, "--raw", "--format=s16le",
-                           "--rate=44100", "--channels=2"},
-                          server.environment(), (server.folder() / "parec.log").string());
+// Plays through ALSA's "default" device to the server's null sink, records
+// its monitor, and hears "x" after the first note.
+void hearTheNoteOfXOnTheMonitor(const SinkServer& server) {
+  PipeRecording recording(SinkServer::recordMonitor(), server.environment(),
+                          (server.folder() / "parec.log").string());
   PseudoTerminal terminal;
   SynthProcess synth(terminal, server.environment());
   ASSERT_NO_FATAL_FAILURE(
@@ -90,28 +96,85 @@ TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
   EXPECT_LT(*heard - pressed, kHeardWithin * kRate);
 }
 
-TEST(SoundServerTest, JackListsADriverAndPlaysTheNoteOfX) {
-  JackServer server;
+// The pitch of the left channel over a stretch of frames at `rate`, from the
+// first to the last rising crossing.
+double pitchAt(const std::vector<int16_t>& stereo, int64_t first, int64_t count, int rate) {
+  listening::Sound left;
+  for (int64_t i = first; i < first + count && 2 * i < static_cast<int64_t>(stereo.size()); ++i) {
+    left.push_back(stereo[2 * i]);
+  }
+  return listening::frequency(left) * rate / listening::kRate;
+}
+
+// Of the half stretches in the stretch from `first` on (which may hold the
+// end of the note before), the pitch nearest to `hz`.
+double pitchNear(const std::vector<int16_t>& stereo, int64_t first, int64_t count, double hz,
+                 int rate) {
+  double nearest = 0.0;
+  for (int64_t at = first; at <= first + count / 2; at += count / 8) {
+    const double pitch = pitchAt(stereo, at, count / 2, rate);
+    nearest = std::abs(pitch - hz) < std::abs(nearest - hz) ? pitch : nearest;
+  }
+  return nearest;
+}
+
+// Records the program's own JACK ports for three seconds at the server's
+// rate, "x" after one, and hears note 63 in them.
+void hearTheNoteOfXOnJackPorts(SynthProcess& synth, const std::vector<std::string>& environment,
+                               const PrivateFolder& folder, int rate) {
+  const std::filesystem::path wav = folder / "synth.wav";
+  ChildProcess recorder(
+      {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16", "PortAudio:out_0", "PortAudio:out_1"},
+      environment, (folder / "jack_rec.log").string());
+  std::this_thread::sleep_for(milliseconds(1000));
+  synth.type("x");
+  EXPECT_EQ(recorder.waitForExit(), 0) << folder.read("jack_rec.log");
+  quit(synth);
+
+  const std::vector<int16_t> samples = readWavSamples(wav);
+  ASSERT_GT(samples.size(), 2u * rate) << folder.read("jack_rec.log");
+  const int64_t stretch = kStretch * rate / kRate;
+  const auto heard = firstStretchAt(samples, 0, stretch, kNote63Hz, kTolerance, kAudiblePeak, rate);
+  ASSERT_TRUE(heard) << "no stretch at " << kNote63Hz << " Hz in the recording";
+  EXPECT_NEAR(pitchNear(samples, *heard, stretch, kNote63Hz, rate), kNote63Hz,
+              kNote63Hz * kPitchTolerance);
+}
+
+TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
+  PulseServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  hearTheNoteOfXOnTheMonitor(server);
+}
+
+TEST(SoundServerTest, PipeWirePlaysTheNoteOfX) {
+  PipeWireServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  hearTheNoteOfXOnTheMonitor(server);
+}
+
+// The stream stays at 44100 Hz; a server at another rate gets it converted.
+class JackServerTest : public testing::TestWithParam<int> {};
+
+TEST_P(JackServerTest, ListsADriverAndPlaysTheNoteOfX) {
+  JackServer server(GetParam());
   ASSERT_TRUE(server.ready()) << server.log();
   PseudoTerminal terminal;
   SynthProcess synth(terminal, server.environment());
   // Output 3 is JACK: its drivers are the server's clients with playback ports.
   ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  hearTheNoteOfXOnJackPorts(synth, server.environment(), server.folder(), server.rate());
+}
 
-  // The program's own ports, recorded for three seconds; "x" after one.
-  const std::filesystem::path wav = server.folder() / "synth.wav";
-  ChildProcess recorder(
-      {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16", "PortAudio:out_0", "PortAudio:out_1"},
-      server.environment(), (server.folder() / "jack_rec.log").string());
-  std::this_thread::sleep_for(milliseconds(1000));
-  synth.type("x");
-  EXPECT_EQ(recorder.waitForExit(), 0) << server.folder().read("jack_rec.log");
-  quit(synth);
+INSTANTIATE_TEST_SUITE_P(Rates, JackServerTest, testing::Values(44100, 48000));
 
-  const std::vector<int16_t> samples = readWavSamples(wav);
-  ASSERT_GT(samples.size(), 2u * kRate) << server.folder().read("jack_rec.log");
-  EXPECT_TRUE(firstStretchAt(samples, 0, kStretch, kNote63Hz, kTolerance, kAudiblePeak, kRate))
-      << "no stretch at " << kNote63Hz << " Hz in the recording";
+// A JACK client of PipeWire's (what pw-jack runs), at PipeWire's 48000 Hz.
+TEST(SoundServerTest, JackThroughPipeWirePlaysTheNoteOfX) {
+  PipeWireServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.jackClientEnvironment());
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - "));
+  hearTheNoteOfXOnJackPorts(synth, server.jackClientEnvironment(), server.folder(), 48000);
 }
 
 }  // namespace
