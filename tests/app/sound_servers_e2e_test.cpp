@@ -1,13 +1,15 @@
 // The real synth program through the sound servers people run, each started
 // by the test in a private folder and ended by it: PulseAudio and PipeWire,
 // reached through ALSA's "default" device and the pulse plugin, and JACK, at
-// 44100 Hz and at 48000 Hz, alone and as PipeWire's. What the program plays is
-// recorded from the server at the server's rate, and "x" is heard as note 63.
+// 44100 Hz and at 48000 Hz, alone and as PipeWire's, and ALSA's device on a
+// JACK server at 48000 Hz. What the program plays is recorded from the server
+// at the server's rate, and "x" is heard as note 63.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,15 +47,33 @@ const std::string kRule = "-----------------------------------------------------
 const std::string kPress = "Press a corresponding number or ESC to quit\n";
 const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 
-// Picks output `key`, then the first driver of its list, which must begin
-// with `listed`.
-void start(SynthProcess& synth, const std::string& key, const std::string& listed) {
+// Picks output `key`, then driver `driver` (a menu key) of its list, which
+// must begin with `listed`.
+void start(SynthProcess& synth, const std::string& key, const std::string& listed,
+           const std::string& driver = "1") {
   ASSERT_TRUE(synth.waitFor("Output Type\n" + kRule)) << synth.output();
   synth.type(key);
   ASSERT_TRUE(synth.waitFor(listed)) << synth.output();
   ASSERT_TRUE(synth.waitFor(kRule + kPress, synth.output().find(listed))) << synth.output();
-  synth.type("1");
+  synth.type(driver);
   ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
+}
+
+// The menu key of the driver named `name` in the list of output `key`; empty
+// when it is not listed.
+std::string driverKey(SynthProcess& synth, const std::string& key, const std::string& name) {
+  if (!synth.waitFor("Output Type\n" + kRule)) {
+    return "";
+  }
+  synth.type(key);
+  if (!synth.waitFor(" Driver list\n") ||
+      !synth.waitFor(kRule + kPress, synth.output().find(" Driver list\n"))) {
+    return "";
+  }
+  const std::string& output = synth.output();
+  const size_t line = output.find(" - " + name + "\n");
+  const size_t start = output.rfind('\n', line);
+  return line == std::string::npos ? "" : output.substr(start + 1, line - start - 1);
 }
 
 void quit(SynthProcess& synth) {
@@ -118,14 +138,16 @@ double pitchNear(const std::vector<int16_t>& stereo, int64_t first, int64_t coun
   return nearest;
 }
 
-// Records the program's own JACK ports for three seconds at the server's
+// Records the program's JACK ports (by default PortAudio's) for three seconds at the server's
 // rate, "x" after one, and hears note 63 in them.
 void hearTheNoteOfXOnJackPorts(SynthProcess& synth, const std::vector<std::string>& environment,
-                               const PrivateFolder& folder, int rate) {
+                               const PrivateFolder& folder, int rate,
+                               const std::vector<std::string>& ports = {"PortAudio:out_0",
+                                                                        "PortAudio:out_1"}) {
   const std::filesystem::path wav = folder / "synth.wav";
-  ChildProcess recorder(
-      {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16", "PortAudio:out_0", "PortAudio:out_1"},
-      environment, (folder / "jack_rec.log").string());
+  std::vector<std::string> command = {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16"};
+  command.insert(command.end(), ports.begin(), ports.end());
+  ChildProcess recorder(command, environment, (folder / "jack_rec.log").string());
   std::this_thread::sleep_for(milliseconds(1000));
   synth.type("x");
   EXPECT_EQ(recorder.waitForExit(), 0) << folder.read("jack_rec.log");
@@ -175,6 +197,31 @@ TEST(SoundServerTest, JackThroughPipeWirePlaysTheNoteOfX) {
   SynthProcess synth(terminal, server.jackClientEnvironment());
   ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - "));
   hearTheNoteOfXOnJackPorts(synth, server.jackClientEnvironment(), server.folder(), 48000);
+}
+
+// ALSA's "jack" device plays at the JACK server's rate and no other, as a card
+// without 44100 Hz: the program opens it at that rate and converts.
+TEST(SoundServerTest, AlsaDeviceWithout44100HzPlaysTheNoteOfX) {
+  JackServer server(48000);
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  const std::string key = driverKey(synth, "1", "jack");
+  ASSERT_FALSE(key.empty()) << synth.output();
+  synth.type(key);
+  ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
+
+  // The device's ports, named for the program.
+  ASSERT_TRUE(server.run({"jack_lsp"}, "jack_lsp.log"));
+  std::vector<std::string> ports;
+  std::istringstream listed(server.folder().read("jack_lsp.log"));
+  for (std::string port; std::getline(listed, port);) {
+    if (port.starts_with("synth") && port.find(":out_") != std::string::npos) {
+      ports.push_back(port);
+    }
+  }
+  ASSERT_EQ(ports.size(), 2u) << server.folder().read("jack_lsp.log");
+  hearTheNoteOfXOnJackPorts(synth, server.environment(), server.folder(), server.rate(), ports);
 }
 
 }  // namespace
