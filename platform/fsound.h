@@ -14,11 +14,8 @@
 //
 // FSOUND_Init opens the driver's device and plays a little silence on it; once
 // it succeeds, the output, the driver and FSOUND_Init itself are refused
-// (FMOD_ERR_BUSY) until FSOUND_Close. A device that refuses the rate given to
-// FSOUND_Init (a JACK server or a card at 48000 Hz) is opened at its own
-// rate, and what it plays is converted to that rate with the Speex resampler.
-// A stream plays at the rate given to FSOUND_Init and no other, one stream at
-// a time, on channel 0. Its fill
+// (FMOD_ERR_BUSY) until FSOUND_Close. A stream plays at the rate given to
+// FSOUND_Init and no other, one stream at a time, on channel 0. Its fill
 // function is called on the library's thread, one call at a time, at real-time
 // priority where the system grants it: on a device that tells how much it
 // holds, as late as is safe (fsound_pacer.h), elsewhere a block ahead of what
@@ -29,6 +26,10 @@
 // A driver index outside the list is refused with FMOD_ERR_INVALID_PARAM
 // (FSOUND_GetDriverName returns null). How the play thread fared is in
 // fsound_stats.h.
+//
+// A device that refuses the rate given to FSOUND_Init (a JACK server, or a
+// card, at 48000 Hz) is opened at its own rate, and what it plays is converted
+// to that rate with the Speex resampler (fsound_rate_converter.h).
 
 #include <cstdint>
 
@@ -44,7 +45,7 @@ enum : int {
   FMOD_ERR_NONE = 0,
   FMOD_ERR_BUSY = 1,           // command not allowed after FSOUND_Init
   FMOD_ERR_UNINITIALIZED = 2,  // FSOUND_Init was not called
-  FMOD_ERR_INIT = 3,  // the output device cannot be opened (at its rate nor ours) or cannot play
+  FMOD_ERR_INIT = 3,           // the output device opens at no rate, or cannot play
   FMOD_ERR_ALLOCATED = 4,      // the output device is in use
   FMOD_ERR_PLAY = 5,           // playing failed
   FMOD_ERR_OUTPUT_FORMAT = 6,  // the device takes no 16-bit stereo frames
