@@ -6,6 +6,10 @@
 
 namespace {
 
+// A tool asks the server one thing; a server that takes its connection and
+// never answers must not hold the test.
+constexpr const char* kToolPatienceSeconds = "10";
+
 constexpr const char* kLogs[] = {"dbus.log", "pipewire.log", "wireplumber.log",
                                  "pipewire-pulse.log"};
 
@@ -61,7 +65,7 @@ bool PipeWireServer::start() {
   }
   // The session manager has looked at the sink once it is the default.
   while (sessionManager_->running() && std::chrono::steady_clock::now() < giveUp) {
-    if (run({"pactl", "info"}, "pactl.log") &&
+    if (run({"timeout", kToolPatienceSeconds, "pactl", "info"}, "pactl.log") &&
         folder_.read("pactl.log").find(std::string("Default Sink: ") + kSink + "\n") !=
             std::string::npos) {
       return true;

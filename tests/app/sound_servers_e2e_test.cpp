@@ -212,7 +212,7 @@ TEST(SoundServerTest, AlsaDeviceWithout44100HzPlaysTheNoteOfX) {
   ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
 
   // The device's ports, named for the program.
-  ASSERT_TRUE(server.run({"jack_lsp"}, "jack_lsp.log"));
+  ASSERT_TRUE(server.run({"timeout", "10", "jack_lsp"}, "jack_lsp.log"));
   std::vector<std::string> ports;
   std::istringstream listed(server.folder().read("jack_lsp.log"));
   for (std::string port; std::getline(listed, port);) {
