@@ -82,6 +82,28 @@ void quit(SynthProcess& synth) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
 }
 
+// The pitch of the left channel over a stretch of frames at `rate`, from the
+// first to the last rising crossing.
+double pitchAt(const std::vector<int16_t>& stereo, int64_t first, int64_t count, int rate) {
+  listening::Sound left;
+  for (int64_t i = first; i < first + count && 2 * i < static_cast<int64_t>(stereo.size()); ++i) {
+    left.push_back(stereo[2 * i]);
+  }
+  return listening::frequency(left) * rate / listening::kRate;
+}
+
+// Of the half stretches in the stretch from `first` on (which may hold the
+// end of the note before), the pitch nearest to `hz`.
+double pitchNear(const std::vector<int16_t>& stereo, int64_t first, int64_t count, double hz,
+                 int rate) {
+  double nearest = 0.0;
+  for (int64_t at = first; at <= first + count / 2; at += count / 8) {
+    const double pitch = pitchAt(stereo, at, count / 2, rate);
+    nearest = std::abs(pitch - hz) < std::abs(nearest - hz) ? pitch : nearest;
+  }
+  return nearest;
+}
+
 // Plays through ALSA's "default" device to the server's null sink, records
 // its monitor, and hears "x" after the first note.
 void hearTheNoteOfXOnTheMonitor(const SinkServer& server) {
@@ -114,28 +136,8 @@ void hearTheNoteOfXOnTheMonitor(const SinkServer& server) {
       firstStretchAt(samples, pressed, kStretch, kNote63Hz, kTolerance, kAudiblePeak, kRate);
   ASSERT_TRUE(heard) << "no stretch at " << kNote63Hz << " Hz after the key\n" << synth.output();
   EXPECT_LT(*heard - pressed, kHeardWithin * kRate);
-}
-
-// The pitch of the left channel over a stretch of frames at `rate`, from the
-// first to the last rising crossing.
-double pitchAt(const std::vector<int16_t>& stereo, int64_t first, int64_t count, int rate) {
-  listening::Sound left;
-  for (int64_t i = first; i < first + count && 2 * i < static_cast<int64_t>(stereo.size()); ++i) {
-    left.push_back(stereo[2 * i]);
-  }
-  return listening::frequency(left) * rate / listening::kRate;
-}
-
-// Of the half stretches in the stretch from `first` on (which may hold the
-// end of the note before), the pitch nearest to `hz`.
-double pitchNear(const std::vector<int16_t>& stereo, int64_t first, int64_t count, double hz,
-                 int rate) {
-  double nearest = 0.0;
-  for (int64_t at = first; at <= first + count / 2; at += count / 8) {
-    const double pitch = pitchAt(stereo, at, count / 2, rate);
-    nearest = std::abs(pitch - hz) < std::abs(nearest - hz) ? pitch : nearest;
-  }
-  return nearest;
+  EXPECT_NEAR(pitchNear(samples, *heard, kStretch, kNote63Hz, kRate), kNote63Hz,
+              kNote63Hz * kPitchTolerance);
 }
 
 // Records the program's JACK ports (by default PortAudio's) for three seconds at the server's
