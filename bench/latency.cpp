@@ -1,18 +1,19 @@
-// Key-to-sound latency of the real synth program through a PulseAudio server
-// of its own: the program plays on ALSA's "default" device, which the pulse
-// plugin routes to the server's null sink, and the sink's monitor is recorded
-// with parec as it plays. osc1 is silenced ("s" a hundred times), then at a
-// random moment raised again ("z" a hundred times, with "x" to start a note
-// at once); the time from those keys to the first sample that is not 0 in
-// the recording is one measure.
+// Key-to-sound latency of the real synth program through a PulseAudio (or,
+// with --pipewire, a PipeWire) server of its own: the program plays on ALSA's
+// "default" device, which the pulse plugin routes to the server's null sink,
+// and the sink's monitor is recorded with parec as it plays. osc1 is silenced ("s" a hundred
+// times), then at a random moment raised again ("z" a hundred times, with "x" to start a note at
+// once); the time from those keys to the first sample that is not 0 in the recording is one
+// measure.
 //
-//   latency [presses]      (default 12)
+//   latency [--pipewire] [presses]      (default 12)
 //
 // SYNTH_PROGRAM names the program; by default the one of this build.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 
 #include "support/listening.h"
 #include "support/pipe_recording.h"
+#include "support/pipewire_server.h"
 #include "support/pulse_server.h"
 #include "support/synth_process.h"
 
@@ -86,17 +88,24 @@ unsigned long long countAfter(const std::string& output, const std::string& labe
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int presses = argc > 1 ? std::max(1, std::atoi(argv[1])) : 12;
-  PulseServer server;
-  if (!server.ready()) {
-    std::printf("PulseAudio did not start:\n%s\n", server.log().c_str());
+  const bool pipeWire = argc > 1 && std::string(argv[1]) == "--pipewire";
+  const int first = pipeWire ? 2 : 1;
+  const int presses = argc > first ? std::max(1, std::atoi(argv[first])) : 12;
+  std::unique_ptr<SinkServer> server;
+  if (pipeWire) {
+    server = std::make_unique<PipeWireServer>();
+  } else {
+    server = std::make_unique<PulseServer>();
+  }
+  if (!server->ready()) {
+    std::printf("%s did not start:\n%s\n", pipeWire ? "PipeWire" : "PulseAudio",
+                server->log().c_str());
     return 1;
   }
-  PipeRecording recording({"parec", "--device", PulseServer::kMonitor, "--raw", "--format=s16le",
-                           "--rate=44100", "--channels=2", "--latency-msec=5"},
-                          server.environment(), (server.folder() / "parec.log").string());
+  PipeRecording recording(SinkServer::recordMonitor({"--latency-msec=5"}), server->environment(),
+                          (server->folder() / "parec.log").string());
   PseudoTerminal terminal;
-  SynthProcess synth(terminal, server.environment());
+  SynthProcess synth(terminal, server->environment());
   if (!synth.waitFor("Output Type\n")) {
     return 1;
   }

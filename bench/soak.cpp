@@ -5,7 +5,7 @@
 // every key must get its status report, and the captured sound must be whole
 // 16-bit stereo blocks, left equal to right, as many as the time played asks.
 //
-//   soak [--pulse] [seconds [run seconds]]      (default 600 and 60)
+//   soak [--pulse | --pipewire] [seconds [run seconds]]      (default 600 and 60)
 //
 // SYNTH_PROGRAM names the program; by default the one of this build.
 //
@@ -13,12 +13,11 @@
 // is to see of an underflow: a fill call late by a block or more would show as
 // a block count behind the time played.
 //
-// With --pulse the program plays through a PulseAudio server of the soak's
-// own instead (ALSA's "default" device, routed by the pulse plugin to a null
-// sink), filling each block just in time, while two busy loops keep both
-// cores of the machine busy. Every run must then be heard on the sink's
-// monitor and end without the program's word of lost sound: no underflow and
-// no refused block.
+// With --pulse (or --pipewire) the program plays through a PulseAudio (or
+// PipeWire) server of the soak's own instead (ALSA's "default" device, routed by the pulse plugin
+// to a null sink), filling each block just in time, while two busy loops keep both cores of the
+// machine busy. Every run must then be heard on the sink's monitor and end without the program's
+// word of lost sound: no underflow and no refused block.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,6 +40,7 @@
 #include "support/alsa_config.h"
 #include "support/listening.h"
 #include "support/pipe_recording.h"
+#include "support/pipewire_server.h"
 #include "support/pulse_server.h"
 #include "support/synth_process.h"
 
@@ -50,7 +50,9 @@ using Clock = std::chrono::steady_clock;
 
 double soakSeconds = 600.0;
 double runSeconds = 60.0;
-bool throughPulse = false;
+// Through a sound server of the soak's own, and which one.
+bool throughServer = false;
+bool pipeWire = false;
 
 constexpr auto kKeyInterval = std::chrono::milliseconds(20);  // 50 keys a second
 constexpr int64_t kBlockFrames = 8192;
@@ -122,8 +124,8 @@ class Soak : public testing::Test {
   void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::vector<std::string> programEnvironment() const {
-    return throughPulse
-               ? pulse_->environment()
+    return throughServer
+               ? server_->environment()
                : std::vector<std::string>{"ALSA_CONFIG_PATH=" + (folder_ / "asound.conf").string()};
   }
 
@@ -132,11 +134,9 @@ class Soak : public testing::Test {
   void play(double seconds, SynthRun& run) {
     std::filesystem::remove(capture_);
     std::unique_ptr<PipeRecording> monitor;
-    if (throughPulse) {
-      monitor = std::make_unique<PipeRecording>(
-          std::vector<std::string>{"parec", "--device", PulseServer::kMonitor, "--raw",
-                                   "--format=s16le", "--rate=44100", "--channels=2"},
-          pulse_->environment(), (folder_ / "parec.log").string());
+    if (throughServer) {
+      monitor = std::make_unique<PipeRecording>(SinkServer::recordMonitor(), server_->environment(),
+                                                (folder_ / "parec.log").string());
     }
     PseudoTerminal terminal;
     SynthProcess synth(terminal, programEnvironment());
@@ -167,7 +167,7 @@ class Soak : public testing::Test {
     run.lostSoundLines = count(synth.output(), "Sound lost", afterHelp);
     const std::string& output = synth.output();
     run.lastLines = output.substr(output.size() > 300 ? output.size() - 300 : 0);
-    run.samples = throughPulse ? monitor->samples() : readCapture(capture_);
+    run.samples = throughServer ? monitor->samples() : readCapture(capture_);
     run.complete = true;
   }
 
@@ -183,8 +183,8 @@ class Soak : public testing::Test {
     std::printf("proof silence: %lld frames\n", static_cast<long long>(proofFrames_));
   }
 
-  // Through PulseAudio: heard, and nothing lost.
-  void checkThroughPulse(int index, const SynthRun& run) {
+  // Through a sound server: heard, and nothing lost.
+  void checkThroughServer(int index, const SynthRun& run) {
     const int64_t frames = static_cast<int64_t>(run.samples.size() / 2);
     const int64_t sounding = frames == 0 || !listening::firstSoundingFrame(run.samples, 0)
                                  ? 0
@@ -206,8 +206,8 @@ class Soak : public testing::Test {
   }
 
   void check(int index, const SynthRun& run) {
-    if (throughPulse) {
-      checkThroughPulse(index, run);
+    if (throughServer) {
+      checkThroughServer(index, run);
       return;
     }
     const int64_t frames = static_cast<int64_t>(run.samples.size() / 2);
@@ -248,7 +248,7 @@ class Soak : public testing::Test {
 
   std::filesystem::path folder_;
   std::filesystem::path capture_;
-  std::unique_ptr<PulseServer> pulse_;
+  std::unique_ptr<SinkServer> server_;
   int64_t proofFrames_ = 0;
   uint32_t seed_ = std::random_device{}();
   std::mt19937 random_{seed_};
@@ -275,11 +275,15 @@ class BusyLoops {
 TEST_F(Soak, KeysAtFiftyASecondAndARestartEveryRun) {
   std::printf("keys drawn from seed %u\n", seed_);
   std::unique_ptr<BusyLoops> busy;
-  if (throughPulse) {
-    pulse_ = std::make_unique<PulseServer>();
-    ASSERT_TRUE(pulse_->ready()) << pulse_->log();
+  if (throughServer) {
+    if (pipeWire) {
+      server_ = std::make_unique<PipeWireServer>();
+    } else {
+      server_ = std::make_unique<PulseServer>();
+    }
+    ASSERT_TRUE(server_->ready()) << server_->log();
     busy = std::make_unique<BusyLoops>();
-    std::printf("through PulseAudio, both cores kept busy\n");
+    std::printf("through %s, both cores kept busy\n", pipeWire ? "PipeWire" : "PulseAudio");
   } else {
     measureProofSilence();
   }
@@ -313,8 +317,10 @@ TEST_F(Soak, KeysAtFiftyASecondAndARestartEveryRun) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   int first = 1;
-  if (argc > first && std::string(argv[first]) == "--pulse") {
-    throughPulse = true;
+  if (argc > first &&
+      (std::string(argv[first]) == "--pulse" || std::string(argv[first]) == "--pipewire")) {
+    throughServer = true;
+    pipeWire = std::string(argv[first]) == "--pipewire";
     ++first;
   }
   if (argc > first) {

@@ -133,7 +133,8 @@ FSOUND_STREAM* FSOUND_Stream_Create(FSOUND_STREAMCALLBACK callback, int length, 
     return fail<FSOUND_STREAM*>(FMOD_ERR_UNINITIALIZED, nullptr);
   }
   const bool validMode = (mode & ~FSOUND_2D) == kStreamMode;
-  // The stream plays at the device's rate: there is no resampling.
+  // The stream plays at the rate FSOUND_Init was given and no other; a device
+  // at another rate gets it converted.
   if (callback == nullptr || length <= 0 || length % kBytesPerFrame != 0 || !validMode ||
       sampleRate != lib.rate) {
     return fail<FSOUND_STREAM*>(FMOD_ERR_INVALID_PARAM, nullptr);

@@ -26,6 +26,10 @@
 // A driver index outside the list is refused with FMOD_ERR_INVALID_PARAM
 // (FSOUND_GetDriverName returns null). How the play thread fared is in
 // fsound_stats.h.
+//
+// A device that refuses the rate given to FSOUND_Init (a JACK server, or a
+// card, at 48000 Hz) is opened at its own rate, and what it plays is converted
+// to that rate with the Speex resampler (fsound_rate_converter.h).
 
 #include <cstdint>
 
@@ -41,10 +45,10 @@ enum : int {
   FMOD_ERR_NONE = 0,
   FMOD_ERR_BUSY = 1,           // command not allowed after FSOUND_Init
   FMOD_ERR_UNINITIALIZED = 2,  // FSOUND_Init was not called
-  FMOD_ERR_INIT = 3,           // the output device cannot be opened or cannot play
+  FMOD_ERR_INIT = 3,           // the output device opens at no rate, or cannot play
   FMOD_ERR_ALLOCATED = 4,      // the output device is in use
   FMOD_ERR_PLAY = 5,           // playing failed
-  FMOD_ERR_OUTPUT_FORMAT = 6,  // no 16-bit stereo at the asked rate
+  FMOD_ERR_OUTPUT_FORMAT = 6,  // the device takes no 16-bit stereo frames
   FMOD_ERR_INVALID_PARAM = 14,
 };
 

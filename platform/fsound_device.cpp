@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "platform/fsound.h"
@@ -16,14 +17,25 @@ constexpr double kLatencySeconds = 0.4;
 // What FSOUND_Init writes beyond what the device can hold, so that it must
 // play (or pass on) some of it: about 23 ms at 44100 Hz.
 constexpr int64_t kProofFrames = 1024;
-// Frames converted to floats at a time, for JACK.
+// Frames converted to floats at a time, for JACK and for a device at another
+// rate.
 constexpr int64_t kFloatStretchFrames = 1024;
+// The rates a device may give as its own: those of real cards and servers.
+constexpr double kLowestRate = 8000.0;
+constexpr double kHighestRate = 768000.0;
 
 // PortAudio 19.6 overruns a buffer of its own when a JACK stream that is
 // written to takes anything but JACK's own 32-bit float samples.
 PaSampleFormat sampleFormatFor(const PaDeviceInfo& info) {
   const PaHostApiInfo* api = Pa_GetHostApiInfo(info.hostApi);
   return api != nullptr && api->type == paJACK ? paFloat32 : paInt16;
+}
+
+// The device's own rate (a JACK server's, or the card's default); 0 when it
+// gives none that a device plays at.
+int ownRateOf(const PaDeviceInfo& info) {
+  const double rate = info.defaultSampleRate;
+  return rate >= kLowestRate && rate <= kHighestRate ? static_cast<int>(std::lround(rate)) : 0;
 }
 
 }  // namespace
@@ -34,7 +46,9 @@ int openErrorCode(PaError error) {
       return FMOD_ERR_NONE;
     case paDeviceUnavailable:
       return FMOD_ERR_ALLOCATED;
+    // A rate refused is no fault of 16-bit stereo: the device cannot be set up.
     case paInvalidSampleRate:
+      return FMOD_ERR_INIT;
     case paSampleFormatNotSupported:
     case paInvalidChannelCount:
       return FMOD_ERR_OUTPUT_FORMAT;
@@ -49,17 +63,20 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
   if (info == nullptr) {
     return FMOD_ERR_INIT;
   }
-  const PaSampleFormat format = sampleFormatFor(*info);
-  const PaStreamParameters parameters{device, kChannels, format,
-                                      std::max(info->defaultHighOutputLatency, kLatencySeconds),
-                                      nullptr};
-  const PaError error = [&] {
-    const RealTimeWhile asThePlayThread;
-    return Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
-                         paNoFlag, nullptr, nullptr);
-  }();
+  PaSampleFormat format = sampleFormatFor(*info);
+  int deviceRate = rate;
+  PaError error = openAt(device, *info, rate, format);
+  // A device that does not take the stream's rate plays at its own, and the
+  // stream is converted to it as it goes.
+  if (const int own = ownRateOf(*info); error == paInvalidSampleRate && own != 0 && own != rate) {
+    converter_ = std::make_unique<RateConverter>(rate, own, kFloatStretchFrames);
+    format = paFloat32;
+    deviceRate = own;
+    error = converter_->ready() ? openAt(device, *info, own, format) : paInvalidSampleRate;
+  }
   if (error != paNoError) {
     stream_ = nullptr;
+    converter_.reset();
     return openErrorCode(error);
   }
   if (format == paFloat32) {
@@ -70,13 +87,22 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
   bufferFrames_ = std::max<int64_t>(Pa_GetStreamWriteAvailable(stream_), 0);
   const PaStreamInfo* stream = Pa_GetStreamInfo(stream_);
   const int64_t latencyFrames =
-      stream == nullptr ? bufferFrames_ : std::llround(stream->outputLatency * rate);
-  periodFrames_ = std::max<int64_t>(bufferFrames_ - latencyFrames, 0);
+      stream == nullptr ? bufferFrames_ : std::llround(stream->outputLatency * deviceRate);
+  periodFrames_ = streamFrames(std::max<int64_t>(bufferFrames_ - latencyFrames, 0));
   if (!playsSilence()) {
     close();
     return FMOD_ERR_INIT;
   }
   return FMOD_ERR_NONE;
+}
+
+PaError OutputDevice::openAt(PaDeviceIndex device, const PaDeviceInfo& info, int rate,
+                             PaSampleFormat format) {
+  const PaStreamParameters parameters{
+      device, kChannels, format, std::max(info.defaultHighOutputLatency, kLatencySeconds), nullptr};
+  const RealTimeWhile asThePlayThread;
+  return Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified, paNoFlag,
+                       nullptr, nullptr);
 }
 
 bool OutputDevice::playsSilence() {
@@ -97,6 +123,7 @@ void OutputDevice::close() {
     stream_ = nullptr;
   }
   floatFrames_.clear();
+  converter_.reset();
   bufferFrames_ = 0;
   periodFrames_ = 0;
 }
@@ -129,10 +156,17 @@ PaError OutputDevice::writeAsFloats(const int16_t* frames, int64_t frameCount) {
   for (int64_t done = 0; done < frameCount; done += kFloatStretchFrames) {
     const int64_t count = std::min(kFloatStretchFrames, frameCount - done);
     const int16_t* samples = frames + done * kChannels;
-    for (int64_t i = 0; i < count * kChannels; ++i) {
-      floatFrames_[i] = samples[i] / 32768.0f;
+    std::span<const float> stretch(floatFrames_.data(), count * kChannels);
+    if (converter_) {
+      stretch = converter_->convert(samples, count);
+    } else {
+      for (int64_t i = 0; i < count * kChannels; ++i) {
+        floatFrames_[i] = samples[i] / 32768.0f;
+      }
     }
-    const PaError error = Pa_WriteStream(stream_, floatFrames_.data(), count);
+    const PaError error = stretch.empty()
+                              ? paNoError
+                              : Pa_WriteStream(stream_, stretch.data(), stretch.size() / kChannels);
     if (error != paNoError && error != paOutputUnderflowed) {
       return error;
     }
@@ -148,9 +182,9 @@ int64_t OutputDevice::pendingFrames() const {
     return 0;
   }
   const int64_t available = Pa_GetStreamWriteAvailable(stream_);
-  return available < 0 ? 0 : std::max<int64_t>(bufferFrames_ - available, 0);
+  return available < 0 ? 0 : streamFrames(std::max<int64_t>(bufferFrames_ - available, 0));
 }
 
 bool OutputDevice::hasRoomFor(int64_t frames) const {
-  return stream_ == nullptr || Pa_GetStreamWriteAvailable(stream_) >= frames;
+  return stream_ == nullptr || streamFrames(Pa_GetStreamWriteAvailable(stream_)) >= frames;
 }

@@ -3,7 +3,10 @@
 #include <portaudio.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+#include "platform/fsound_rate_converter.h"
 
 // How one block's write went.
 enum class WriteResult { played, underflowed, failed };
@@ -13,7 +16,9 @@ int openErrorCode(PaError error);
 
 // The output that the library plays on: a PortAudio device taking 16-bit
 // stereo frames with blocking writes, or, when none is open, the silent output
-// that takes every block at once.
+// that takes every block at once. A device that does not play at the stream's
+// rate (a JACK server at 48000 Hz, a card without 44100 Hz) plays at its own,
+// and the frames are converted on the way; frame counts are the stream's.
 class OutputDevice {
  public:
   OutputDevice() = default;
@@ -21,9 +26,10 @@ class OutputDevice {
   OutputDevice& operator=(const OutputDevice&) = delete;
   ~OutputDevice() { close(); }
 
-  // Opens `device` at `rate` and proves that it plays: starts it, writes a
-  // little more silence than it can hold and stops it. Returns FMOD_ERR_NONE
-  // or the error code.
+  // Opens `device` for a stream at `rate`, or, when it refuses that rate, at
+  // its own default rate, and proves that it plays: starts it, writes a little
+  // more silence than it can hold and stops it. Returns FMOD_ERR_NONE or the
+  // error code.
   int open(PaDeviceIndex device, int rate);
   // Back to the silent output.
   void close();
@@ -47,8 +53,13 @@ class OutputDevice {
   int64_t periodFrames() const { return periodFrames_; }
 
  private:
+  PaError openAt(PaDeviceIndex device, const PaDeviceInfo& info, int rate, PaSampleFormat format);
   bool playsSilence();
   PaError writeAsFloats(const int16_t* frames, int64_t frameCount);
+  // The stream's frames that play as long as `frames` of the device.
+  int64_t streamFrames(int64_t frames) const {
+    return converter_ ? converter_->toStreamFrames(frames) : frames;
+  }
 
   PaStream* stream_ = nullptr;
   int64_t bufferFrames_ = 0;
@@ -57,4 +68,6 @@ class OutputDevice {
   // Set for a device that takes 32-bit float frames: a stretch of the block,
   // converted.
   std::vector<float> floatFrames_;
+  // Set for a device at another rate than the stream's; it takes floats.
+  std::unique_ptr<RateConverter> converter_;
 };

@@ -16,14 +16,22 @@ std::string uniqueName() {
 
 }  // namespace
 
-JackServer::JackServer() : name_(uniqueName()) {
+JackServer::JackServer(int rate) : name_(uniqueName()), rate_(rate) {
   const std::filesystem::path home = folder_ / "home";
+  const std::filesystem::path runtime = folder_ / "runtime";
   std::filesystem::create_directories(home);
+  std::filesystem::create_directories(runtime);
+  std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+  // A client that lists ALSA's devices asks PulseAudio's client library
+  // whether a server runs; with no runtime folder of its own that library
+  // leaves a folder behind in the temporary directory.
   environment_ = {"JACK_DEFAULT_SERVER=" + name_, "JACK_NO_START_SERVER=1",
-                  "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + home.string()};
+                  "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + home.string(),
+                  "XDG_RUNTIME_DIR=" + runtime.string()};
   server_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"jackd", "--name", name_, "-d", "dummy", "--rate", "44100",
-                               "--period", "1024", "--capture", "0", "--playback", "2"},
+      std::vector<std::string>{"jackd", "--name", name_, "-d", "dummy", "--rate",
+                               std::to_string(rate), "--period", "1024", "--capture", "0",
+                               "--playback", "2"},
       environment_, (folder_ / "jackd.log").string());
   ready_ = run({"jack_wait", "--server", name_, "--wait", "--timeout", kStartPatienceSeconds},
                "jack_wait.log");

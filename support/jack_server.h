@@ -9,11 +9,11 @@
 
 // A JACK server of the test's own under a name no other has, on the dummy
 // backend (no sound card: it plays in real time into nothing) with two
-// playback ports at 44100 Hz. Its clients find it by that name and start no
-// server of their own. Ended when it goes.
+// playback ports at `rate` (44100 Hz unless told). Its clients find it by
+// that name and start no server of their own. Ended when it goes.
 class JackServer {
  public:
-  JackServer();
+  explicit JackServer(int rate = 44100);
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
@@ -23,6 +23,7 @@ class JackServer {
   std::string log() const;
 
   const std::string& name() const { return name_; }
+  int rate() const { return rate_; }
   // What a client needs in its environment to reach this server and no other.
   const std::vector<std::string>& environment() const { return environment_; }
   const PrivateFolder& folder() const { return folder_; }
@@ -34,6 +35,7 @@ class JackServer {
  private:
   PrivateFolder folder_{"synth_jack"};
   std::string name_;
+  int rate_;
   std::vector<std::string> environment_;
   std::unique_ptr<ChildProcess> server_;
   bool ready_ = false;

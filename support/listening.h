@@ -102,7 +102,7 @@ inline Sound leftChannel(const Recording& stereo, int64_t first, int64_t count) 
 
 // Rising crossings through 0 per second over `frames` frames, silence
 // included: a stretch sounds at a pitch throughout only when this is it.
-inline double crossingRate(const Sound& s, int64_t frames) {
+inline double crossingRate(const Sound& s, int64_t frames, double rate = kRate) {
   int rising = 0;
   int previous = 0;  // sign of the last sample that was not 0
   for (const int16_t v : s) {
@@ -110,7 +110,7 @@ inline double crossingRate(const Sound& s, int64_t frames) {
     rising += previous < 0 && sign > 0 ? 1 : 0;
     previous = sign != 0 ? sign : previous;
   }
-  return static_cast<double>(rising) * kRate / static_cast<double>(frames);
+  return static_cast<double>(rising) * rate / static_cast<double>(frames);
 }
 
 // The first frame from `from` on whose left sample is not 0.
@@ -127,11 +127,12 @@ inline std::optional<int64_t> firstSoundingFrame(const Recording& stereo, int64_
 // stretch, that sounds (peak of at least `minPeak`) at `hz` throughout, within
 // `tolerance` (a fraction); its first frame.
 inline std::optional<int64_t> firstStretchAt(const Recording& stereo, int64_t from, int64_t count,
-                                             double hz, double tolerance, int minPeak) {
+                                             double hz, double tolerance, int minPeak,
+                                             double rate = kRate) {
   for (int64_t at = from; 2 * (at + count) <= static_cast<int64_t>(stereo.size());
        at += count / 4) {
     const Sound left = leftChannel(stereo, at, count);
-    if (peak(left) >= minPeak && std::abs(crossingRate(left, count) - hz) <= hz * tolerance) {
+    if (peak(left) >= minPeak && std::abs(crossingRate(left, count, rate) - hz) <= hz * tolerance) {
       return at;
     }
   }

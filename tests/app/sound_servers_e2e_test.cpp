@@ -1,14 +1,18 @@
 // The real synth program through the sound servers people run, each started
-// by the test in a private folder and ended by it: PulseAudio, reached through
-// ALSA's "default" device and the pulse plugin, and JACK. What the program
-// plays is recorded from the server, and "x" is heard as note 63.
+// by the test in a private folder and ended by it: PulseAudio and PipeWire,
+// reached through ALSA's "default" device and the pulse plugin, and JACK, at
+// 44100 Hz and at 48000 Hz, alone and as PipeWire's, and ALSA's device on a
+// JACK server at 48000 Hz. What the program plays is recorded from the server
+// at the server's rate, and "x" is heard as note 63.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "support/jack_server.h"
 #include "support/listening.h"
 #include "support/pipe_recording.h"
+#include "support/pipewire_server.h"
 #include "support/pulse_server.h"
 #include "support/synth_process.h"
 #include "support/wav_file.h"
@@ -33,6 +38,9 @@ constexpr double kNote63Hz = 587.33;
 // tells it within 1%, and note 62 (554 Hz) or 64 (622 Hz) from it.
 constexpr int64_t kStretch = 8192;
 constexpr double kTolerance = 0.02;
+// The pitch from the first to the last crossing of half a stretch (some 50
+// periods) within the stretch found.
+constexpr double kPitchTolerance = 0.01;
 constexpr int kAudiblePeak = 1000;
 // Seconds; far more than a key takes to be heard, but a build with sanitizers
 // is slow to fill its first blocks.
@@ -42,15 +50,33 @@ const std::string kRule = "-----------------------------------------------------
 const std::string kPress = "Press a corresponding number or ESC to quit\n";
 const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 
-// Picks output `key`, then the first driver of its list, which must begin
-// with `listed`.
-void start(SynthProcess& synth, const std::string& key, const std::string& listed) {
+// Picks output `key`, then driver `driver` (a menu key) of its list, which
+// must begin with `listed`.
+void start(SynthProcess& synth, const std::string& key, const std::string& listed,
+           const std::string& driver = "1") {
   ASSERT_TRUE(synth.waitFor("Output Type\n" + kRule)) << synth.output();
   synth.type(key);
   ASSERT_TRUE(synth.waitFor(listed)) << synth.output();
   ASSERT_TRUE(synth.waitFor(kRule + kPress, synth.output().find(listed))) << synth.output();
-  synth.type("1");
+  synth.type(driver);
   ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
+}
+
+// The menu key of the driver named `name` in the list of output `key`; empty
+// when it is not listed.
+std::string driverKey(SynthProcess& synth, const std::string& key, const std::string& name) {
+  if (!synth.waitFor("Output Type\n" + kRule)) {
+    return "";
+  }
+  synth.type(key);
+  if (!synth.waitFor(" Driver list\n") ||
+      !synth.waitFor(kRule + kPress, synth.output().find(" Driver list\n"))) {
+    return "";
+  }
+  const std::string& output = synth.output();
+  const size_t line = output.find(" - " + name + "\n");
+  const size_t start = output.rfind('\n', line);
+  return line == std::string::npos ? "" : output.substr(start + 1, line - start - 1);
 }
 
 void quit(SynthProcess& synth) {
@@ -59,12 +85,33 @@ void quit(SynthProcess& synth) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
 }
 
-TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
-  PulseServer server;
-  ASSERT_TRUE(server.ready()) << server.log();
-  PipeRecording recording({"parec", "--device", PulseServer::kMonitor, "--raw", "--format=s16le",
-                           "--rate=44100", "--channels=2"},
-                          server.environment(), (server.folder() / "parec.log").string());
+// The pitch of the left channel over a stretch of frames at `rate`, from the
+// first to the last rising crossing.
+double pitchAt(const std::vector<int16_t>& stereo, int64_t first, int64_t count, int rate) {
+  listening::Sound left;
+  for (int64_t i = first; i < first + count && 2 * i < static_cast<int64_t>(stereo.size()); ++i) {
+    left.push_back(stereo[2 * i]);
+  }
+  return listening::frequency(left) * rate / listening::kRate;
+}
+
+// Of the half stretches in the stretch from `first` on (which may hold the
+// end of the note before), the pitch nearest to `hz`.
+double pitchNear(const std::vector<int16_t>& stereo, int64_t first, int64_t count, double hz,
+                 int rate) {
+  double nearest = 0.0;
+  for (int64_t at = first; at <= first + count / 2; at += count / 8) {
+    const double pitch = pitchAt(stereo, at, count / 2, rate);
+    nearest = std::abs(pitch - hz) < std::abs(nearest - hz) ? pitch : nearest;
+  }
+  return nearest;
+}
+
+// Plays through ALSA's "default" device to the server's null sink, records
+// its monitor, and hears "x" after the first note.
+void hearTheNoteOfXOnTheMonitor(const SinkServer& server) {
+  PipeRecording recording(SinkServer::recordMonitor(), server.environment(),
+                          (server.folder() / "parec.log").string());
   PseudoTerminal terminal;
   SynthProcess synth(terminal, server.environment());
   ASSERT_NO_FATAL_FAILURE(
@@ -93,30 +140,95 @@ TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
       listening::firstStretchAt(samples, pressed, kStretch, kNote63Hz, kTolerance, kAudiblePeak);
   ASSERT_TRUE(heard) << "no stretch at " << kNote63Hz << " Hz after the key\n" << synth.output();
   EXPECT_LT(*heard - pressed, kHeardWithin * kRate);
+  EXPECT_NEAR(pitchNear(samples, *heard, kStretch, kNote63Hz, kRate), kNote63Hz,
+              kNote63Hz * kPitchTolerance);
 }
 
-TEST(SoundServerTest, JackListsADriverAndPlaysTheNoteOfX) {
-  JackServer server;
+// Records the program's JACK ports (by default PortAudio's) for three seconds at the server's
+// rate, "x" after one, and hears note 63 in them.
+void hearTheNoteOfXOnJackPorts(SynthProcess& synth, const std::vector<std::string>& environment,
+                               const PrivateFolder& folder, int rate,
+                               const std::vector<std::string>& ports = {"PortAudio:out_0",
+                                                                        "PortAudio:out_1"}) {
+  const std::filesystem::path wav = folder / "synth.wav";
+  std::vector<std::string> command = {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16"};
+  command.insert(command.end(), ports.begin(), ports.end());
+  ChildProcess recorder(command, environment, (folder / "jack_rec.log").string());
+  std::this_thread::sleep_for(milliseconds(1000));
+  synth.type("x");
+  EXPECT_EQ(recorder.waitForExit(), 0) << folder.read("jack_rec.log");
+  quit(synth);
+
+  const std::vector<int16_t> samples = readWavSamples(wav);
+  ASSERT_GT(samples.size(), 2u * rate) << folder.read("jack_rec.log");
+  const int64_t stretch = kStretch * rate / kRate;
+  const auto heard =
+      listening::firstStretchAt(samples, 0, stretch, kNote63Hz, kTolerance, kAudiblePeak, rate);
+  ASSERT_TRUE(heard) << "no stretch at " << kNote63Hz << " Hz in the recording";
+  EXPECT_NEAR(pitchNear(samples, *heard, stretch, kNote63Hz, rate), kNote63Hz,
+              kNote63Hz * kPitchTolerance);
+}
+
+TEST(SoundServerTest, PulseAudioPlaysTheNoteOfX) {
+  PulseServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  hearTheNoteOfXOnTheMonitor(server);
+}
+
+TEST(SoundServerTest, PipeWirePlaysTheNoteOfX) {
+  PipeWireServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  hearTheNoteOfXOnTheMonitor(server);
+}
+
+// The stream stays at 44100 Hz; a server at another rate gets it converted.
+class JackServerTest : public testing::TestWithParam<int> {};
+
+TEST_P(JackServerTest, ListsADriverAndPlaysTheNoteOfX) {
+  JackServer server(GetParam());
   ASSERT_TRUE(server.ready()) << server.log();
   PseudoTerminal terminal;
   SynthProcess synth(terminal, server.environment());
   // Output 3 is JACK: its drivers are the server's clients with playback ports.
   ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  hearTheNoteOfXOnJackPorts(synth, server.environment(), server.folder(), server.rate());
+}
 
-  // The program's own ports, recorded for three seconds; "x" after one.
-  const std::filesystem::path wav = server.folder() / "synth.wav";
-  ChildProcess recorder(
-      {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16", "PortAudio:out_0", "PortAudio:out_1"},
-      server.environment(), (server.folder() / "jack_rec.log").string());
-  std::this_thread::sleep_for(milliseconds(1000));
-  synth.type("x");
-  EXPECT_EQ(recorder.waitForExit(), 0) << server.folder().read("jack_rec.log");
-  quit(synth);
+INSTANTIATE_TEST_SUITE_P(Rates, JackServerTest, testing::Values(44100, 48000));
 
-  const std::vector<int16_t> samples = readWavSamples(wav);
-  ASSERT_GT(samples.size(), 2u * kRate) << server.folder().read("jack_rec.log");
-  EXPECT_TRUE(listening::firstStretchAt(samples, 0, kStretch, kNote63Hz, kTolerance, kAudiblePeak))
-      << "no stretch at " << kNote63Hz << " Hz in the recording";
+// A JACK client of PipeWire's (what pw-jack runs), at PipeWire's 48000 Hz.
+TEST(SoundServerTest, JackThroughPipeWirePlaysTheNoteOfX) {
+  PipeWireServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.jackClientEnvironment());
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - "));
+  hearTheNoteOfXOnJackPorts(synth, server.jackClientEnvironment(), server.folder(), 48000);
+}
+
+// ALSA's "jack" device plays at the JACK server's rate and no other, as a card
+// without 44100 Hz: the program opens it at that rate and converts.
+TEST(SoundServerTest, AlsaDeviceWithout44100HzPlaysTheNoteOfX) {
+  JackServer server(48000);
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  const std::string key = driverKey(synth, "1", "jack");
+  ASSERT_FALSE(key.empty()) << synth.output();
+  synth.type(key);
+  ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
+
+  // The device's ports, named for the program.
+  ASSERT_TRUE(server.run({"timeout", "10", "jack_lsp"}, "jack_lsp.log"));
+  std::vector<std::string> ports;
+  std::istringstream listed(server.folder().read("jack_lsp.log"));
+  for (std::string port; std::getline(listed, port);) {
+    if (port.starts_with("synth") && port.find(":out_") != std::string::npos) {
+      ports.push_back(port);
+    }
+  }
+  ASSERT_EQ(ports.size(), 2u) << server.folder().read("jack_lsp.log");
+  hearTheNoteOfXOnJackPorts(synth, server.environment(), server.folder(), server.rate(), ports);
 }
 
 // Every file in the machine's JACK metadata database, which every JACK client

@@ -4,6 +4,8 @@ add_gtest(fsound_unit_test
   SOURCES
     fsound_device_test.cpp
     fsound_pacer_test.cpp
+    counted_new.cpp
+    fsound_rate_converter_test.cpp
   LIBRARIES fsound
 )
 

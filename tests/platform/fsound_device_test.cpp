@@ -9,7 +9,7 @@ namespace {
 TEST(OpenErrorCodeTest, TellsBusyDevicesAndUnplayableFormatsFromOtherFailures) {
   EXPECT_EQ(openErrorCode(paNoError), FMOD_ERR_NONE);
   EXPECT_EQ(openErrorCode(paDeviceUnavailable), FMOD_ERR_ALLOCATED);
-  EXPECT_EQ(openErrorCode(paInvalidSampleRate), FMOD_ERR_OUTPUT_FORMAT);
+  EXPECT_EQ(openErrorCode(paInvalidSampleRate), FMOD_ERR_INIT);
   EXPECT_EQ(openErrorCode(paSampleFormatNotSupported), FMOD_ERR_OUTPUT_FORMAT);
   EXPECT_EQ(openErrorCode(paInvalidChannelCount), FMOD_ERR_OUTPUT_FORMAT);
   EXPECT_EQ(openErrorCode(paBadIODeviceCombination), FMOD_ERR_INIT);
