@@ -194,7 +194,10 @@ TEST_P(JackServerTest, ListsADriverAndPlaysTheNoteOfX) {
   hearTheNoteOfXOnJackPorts(synth, server.environment(), server.folder(), server.rate());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, JackServerTest, testing::Values(44100, 48000));
+INSTANTIATE_TEST_SUITE_P(Rates, JackServerTest, testing::Values(44100, 48000),
+                         [](const testing::TestParamInfo<int>& row) {
+                           return "At" + std::to_string(row.param) + "Hz";
+                         });
 
 // A JACK client of PipeWire's (what pw-jack runs), at PipeWire's 48000 Hz.
 TEST(SoundServerTest, JackThroughPipeWirePlaysTheNoteOfX) {
