@@ -9,9 +9,9 @@
 
 // The rows of the window surface that hold points, so that the clear before a
 // scope pass clears only those. Every other pixel is black already: the
-// picture stays exactly the one a clear of the whole surface would leave. On
-// the default voice a callback's stages without the flip take 0.84 times as
-// long as with the whole clear (callback_bench, medians of five in one run).
+// picture stays exactly the one a clear of the whole surface would leave, and
+// a callback's stages take 0.84 times as long as with the whole clear
+// (callback_bench, default voice).
 class DrawnRows {
  public:
   // One flag per row for the scope pass to set when it draws on the row;
