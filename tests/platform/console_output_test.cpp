@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/line_shape.h"
 #include "support/pipe.h"
 #include "support/pipe_reading.h"
@@ -34,47 +35,35 @@ void printReport(int number) {
 // and exits with code 0. `done` tells the test how far it has come.
 class OutputChild {
  public:
-  OutputChild(Pipe& output, const std::function<void(int done, int go)>& body) {
-    fflush(stdout);
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(output.writeEnd(), STDOUT_FILENO);
-      output.closeReadEnd();
-      output.closeWriteEnd();
-      done_.closeReadEnd();
-      go_.closeWriteEnd();
-      consoleOutputStart();
-      body(done_.writeEnd(), go_.readEnd());
-      exit(0);
-    }
+  OutputChild(Pipe& output, const std::function<void(int done, int go)>& body)
+      : process_(setupFor(output), [&] {
+          consoleOutputStart();
+          body(done_.writeEnd(), go_.readEnd());
+          return 0;
+        }) {
     output.closeWriteEnd();
     done_.closeWriteEnd();
     go_.closeReadEnd();
-  }
-  ~OutputChild() {
-    if (pid_ > 0 && !ended_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
   }
 
   bool waitForDone() { return done_.waitFor("done"); }
   void go() { writeAll(go_.writeEnd(), "g"); }
 
   // The child's wait status, or -1 when it has not ended within the patience.
-  int waitForExit() {
-    int status = -1;
-    const bool ended = waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; },
-                                 std::chrono::milliseconds(kPatienceMs));
-    ended_ = ended;
-    return ended ? status : -1;
-  }
+  int waitForExit() { return process_.waitStatus(kPatienceMs); }
 
  private:
-  pid_t pid_ = -1;
-  bool ended_ = false;
+  ChildSetup setupFor(const Pipe& output) {
+    ChildSetup setup;
+    setup.output = output.writeEnd();
+    setup.closed = {output.readEnd(), done_.readEnd(), go_.writeEnd()};
+    return setup;
+  }
+
+  // Declared before the process, which takes their other ends at its start.
   Pipe done_;
   Pipe go_;
+  ChildProcess process_;
 };
 
 void say(int fd, const std::string& text) {

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
+
+#include "support/child_process.h"
+#include "support/pipe.h"
 
 namespace {
 
@@ -38,49 +41,39 @@ class StandardStreamsTest : public testing::TestWithParam<ClosedCase> {};
 // /dev/null afterwards, in the right direction, the open ones are left as
 // they were, and the next file opened takes a number above 2.
 TEST_P(StandardStreamsTest, ClosedOnesOpenOnDevNullAndNothingElseChanges) {
-  int keep[2];
-  ASSERT_EQ(pipe(keep), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    // The pipe on every standard descriptor first, so that an open one is
-    // known not to be /dev/null.
-    for (int fd = 0; fd <= 2; ++fd) {
-      dup2(fd == 0 ? keep[0] : keep[1], fd);
-    }
-    for (const int fd : GetParam().closed) {
-      close(fd);
-    }
-    close(keep[0]);
-    close(keep[1]);
+  // The pipe on every standard descriptor first, so that an open one is known
+  // not to be /dev/null.
+  Pipe keep;
+  ChildSetup setup;
+  setup.input = keep.readEnd();
+  setup.output = keep.writeEnd();
+  setup.error = keep.writeEnd();
+  setup.closedStreams = GetParam().closed;
+  setup.closeOthers = true;
+  ChildProcess child(setup, [] {
     if (!openClosedStandardStreams()) {
-      _exit(10);
+      return 10;
     }
     for (int fd = 0; fd <= 2; ++fd) {
-      bool closed = false;
-      for (const int c : GetParam().closed) {
-        closed = closed || c == fd;
-      }
+      const std::vector<int>& closedOnes = GetParam().closed;
+      const bool closed = std::find(closedOnes.begin(), closedOnes.end(), fd) != closedOnes.end();
       const int flags = fcntl(fd, F_GETFL);
       if (flags < 0 || onDevNull(fd) != closed) {
-        _exit(20 + fd);
+        return 20 + fd;
       }
       if (closed && (flags & O_ACCMODE) != (fd == 0 ? O_RDONLY : O_WRONLY)) {
-        _exit(30 + fd);
+        return 30 + fd;
       }
     }
     // A closed standard input reads as the end of input.
     char byte;
     if (onDevNull(0) && read(0, &byte, 1) != 0) {
-      _exit(40);
+      return 40;
     }
     const int next = open("/dev/null", O_RDONLY);
-    _exit(next > 2 ? 0 : 50);
-  }
-  close(keep[0]);
-  close(keep[1]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    return next > 2 ? 0 : 50;
+  });
+  EXPECT_EQ(child.waitForExit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Closed, StandardStreamsTest, testing::ValuesIn(kCases),
