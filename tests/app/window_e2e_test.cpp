@@ -69,6 +69,16 @@ Window findWindow(Display* display) {
   return found;
 }
 
+// The program's window once it shows, within five seconds; 0 if it does not.
+Window waitForWindow(Display* display) {
+  Window window = 0;
+  for (int tries = 0; tries < 100 && window == 0; ++tries) {
+    window = findWindow(display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return window;
+}
+
 class Screenshot {
  public:
   Screenshot(Display* display, Window window)
@@ -281,11 +291,7 @@ TEST_P(WindowPictureTest, ShowsExactlyWhatTheScopeDraws) {
 
   DisplayPtr display(XOpenDisplay(x.name().c_str()), XCloseDisplay);
   ASSERT_NE(display, nullptr);
-  Window window = 0;
-  for (int tries = 0; tries < 100 && window == 0; ++tries) {
-    window = findWindow(display.get());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const Window window = waitForWindow(display.get());
   ASSERT_NE(window, 0u) << "no 640 x 800 window";
   synth.type(std::string(900, ':') + "x");
   std::optional<ScopePicture> sounding = waitForASoundingNote(display.get(), window);
@@ -356,11 +362,7 @@ TEST(WindowTest, ShowsTheScopeAndQuitsOnEscape) {
 
   DisplayPtr display(XOpenDisplay(x.name().c_str()), XCloseDisplay);
   ASSERT_NE(display, nullptr);
-  Window window = 0;
-  for (int tries = 0; tries < 100 && window == 0; ++tries) {
-    window = findWindow(display.get());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const Window window = waitForWindow(display.get());
   ASSERT_NE(window, 0u) << "no 640 x 800 window";
   char* title = nullptr;
   EXPECT_NE(XFetchName(display.get(), window, &title), 0);
