@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -13,6 +14,10 @@
 namespace {
 
 std::atomic_flag lost = ATOMIC_FLAG_INIT;
+
+// How long the line waits for an output that takes nothing (a reader that
+// stopped reading): the program ends either way.
+constexpr int kOutputWaitMs = 1000;
 
 // Puts the terminal back, tells which display was lost and ends the
 // process; never returns into Xlib.
@@ -24,7 +29,15 @@ std::atomic_flag lost = ATOMIC_FLAG_INIT;
     }
   }
   consoleRestore();
-  dprintf(STDOUT_FILENO, "Lost the window's display %s.\n", DisplayString(display));
+  // One write of a short line: whole, once the output has room for it.
+  char line[256];
+  const int length =
+      snprintf(line, sizeof line, "Lost the window's display %s.\n", DisplayString(display));
+  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  if (length > 0 && poll(&output, 1, kOutputWaitMs) == 1 && (output.revents & POLLOUT) != 0) {
+    [[maybe_unused]] const ssize_t written =
+        write(STDOUT_FILENO, line, std::min<size_t>(length, sizeof line - 1));
+  }
   _exit(1);
 }
 

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <chrono>
+
+#include "support/wait_until.h"
 
 // Every field of the settings, by name, so that a difference shows as such.
 std::string describe(const termios& settings) {
@@ -65,6 +70,15 @@ void PseudoTerminal::type(const std::string& keys) {
 
 bool PseudoTerminal::keysReady() const {
   return readable(slave_, kPatienceMs);
+}
+
+bool PseudoTerminal::keysTaken() const {
+  return waitUntil(
+      [&] {
+        int unread = 0;
+        return ioctl(slave_, FIONREAD, &unread) == 0 && unread == 0;
+      },
+      std::chrono::milliseconds(kPatienceMs));
 }
 
 std::string PseudoTerminal::shown() const {

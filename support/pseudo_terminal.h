@@ -37,6 +37,10 @@ class PseudoTerminal {
   // Waits until typed keys are ready to be read from the terminal.
   bool keysReady() const;
 
+  // Waits until the program has read every typed key; false when it has not
+  // within the patience.
+  bool keysTaken() const;
+
   // What the terminal has shown so far and not yet taken.
   std::string shown() const;
 

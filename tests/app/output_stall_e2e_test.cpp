@@ -4,7 +4,6 @@
 // starting by themselves and keys go on acting; once read, the output is
 // whole lines, whole reports, and a count of those that did not fit.
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,7 +22,6 @@
 #include "support/pipe_reading.h"
 #include "support/private_folder.h"
 #include "support/synth_process.h"
-#include "support/wait_until.h"
 
 namespace {
 
@@ -32,18 +30,6 @@ using std::chrono::seconds;
 
 constexpr int kRate = 44100;
 const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
-
-// Typed bytes that the program has not read yet (the terminal is raw while
-// it plays).
-int unread(const PseudoTerminal& terminal) {
-  int count = 0;
-  EXPECT_EQ(ioctl(terminal.slave(), FIONREAD, &count), 0);
-  return count;
-}
-
-bool keysTaken(const PseudoTerminal& terminal) {
-  return waitUntil([&] { return unread(terminal) == 0; }, milliseconds(kPatienceMs));
-}
 
 // The left channel of the captured 16-bit stereo frames.
 std::vector<int16_t> captured(const std::filesystem::path& file) {
@@ -164,7 +150,7 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   constexpr int kBatch = 500;
   for (int typed = 0; typed < kFlood; typed += kBatch) {
     synth.type(std::string(kBatch, '-'));
-    ASSERT_TRUE(keysTaken(terminal)) << "the program stopped taking keys after " << typed;
+    ASSERT_TRUE(terminal.keysTaken()) << "the program stopped taking keys after " << typed;
   }
   const size_t stalledFrom = captured(capture).size();
 
@@ -177,7 +163,7 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   // Keys still act: osc1 down to nothing silences every note from then on.
   const std::string quieter(101, 's');
   synth.type(quieter);
-  ASSERT_TRUE(keysTaken(terminal)) << "the program stopped taking keys";
+  ASSERT_TRUE(terminal.keysTaken()) << "the program stopped taking keys";
   std::this_thread::sleep_for(milliseconds(600));
   const size_t silentFrom = captured(capture).size();
   // Ten seconds without a reader in all, and at least 2.5 s of silence.

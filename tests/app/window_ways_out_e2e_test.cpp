@@ -18,6 +18,8 @@
 #include "platform/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/child_process.h"
+#include "support/pipe.h"
+#include "support/pipe_reading.h"
 #include "support/private_folder.h"
 #include "support/synth_process.h"
 #include "support/virtual_display.h"
@@ -196,6 +198,32 @@ TEST(WindowWayOutTest, AWindowDestroyedUnderTheProgramIsALostDisplay) {
   EXPECT_TRUE(exitedWith(status, 1)) << "wait status " << status << "\n" << shown;
   EXPECT_TRUE(shown.ends_with("Lost the window's display " + desktop.name() + ".\n")) << shown;
   EXPECT_EQ(shown.find("X Error"), std::string::npos) << shown;
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+}
+
+// A display lost while nobody reads the output: the program does not wait for
+// ever to say so; it ends with code 1 and the terminal back.
+TEST(WindowWayOutTest, ALostDisplayEndsTheProgramWhileTheOutputIsNotRead) {
+  Desktop desktop(false);
+  ASSERT_TRUE(desktop.ready()) << desktop.log();
+  Pipe output;
+  PseudoTerminal terminal;
+  SynthProcess synth(
+      terminal, SynthLaunch{.environment = desktop.environment(), .output = output.writeEnd()});
+  output.closeWriteEnd();
+  std::string shown;
+  ASSERT_TRUE(readUntil(output.readEnd(), shown, "4 - NoSound\n")) << shown;
+  synth.type("41");
+  ASSERT_TRUE(readUntil(output.readEnd(), shown, kLastHelpLine + "MIAM\n")) << shown;
+  const std::string window = desktop.programWindow();
+  ASSERT_NE(window, "") << desktop.log();
+
+  // From here on nobody reads: reports of about 500 bytes each fill the pipe.
+  synth.type(std::string(400, '-'));
+  ASSERT_TRUE(terminal.keysTaken());
+  ASSERT_EQ(desktop.run({"xdotool", "windowclose", window}), 0) << desktop.log();
+  const int status = synth.waitForExit();
+  EXPECT_TRUE(exitedWith(status, 1)) << "wait status " << status;
   EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
 }
 
