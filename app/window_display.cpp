@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/recording.h"
 #include "platform/console.h"
 
 namespace {
@@ -25,6 +26,7 @@ std::atomic_flag lost = ATOMIC_FLAG_INIT;
   }
   consoleRestore();
   dprintf(STDOUT_FILENO, "Lost the window's display %s.\n", DisplayString(display));
+  stopRecordingInHaste();
   _exit(1);
 }
 
