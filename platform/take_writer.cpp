@@ -169,13 +169,18 @@ void TakeWriter::writeQueued() {
   for (std::span<const std::byte> block = queue_.front(); !block.empty(); block = queue_.front()) {
     if (file_ != nullptr) {
       const sf_count_t frames = static_cast<sf_count_t>(block.size() / kFrameBytes);
+      errno = 0;
       const sf_count_t written =
           sf_writef_short(file_, reinterpret_cast<const short*>(block.data()), frames);
+      // The system's reason when there is one: libsndfile words some of them
+      // as its own.
+      const int writeErrno = errno;
       framesWritten_.store(framesWritten_.load(std::memory_order_relaxed) +
                                static_cast<uint32_t>(written > 0 ? written : 0),
                            std::memory_order_relaxed);
       if (written != frames) {
-        std::snprintf(fault_, sizeof fault_, "%s", sf_strerror(file_));
+        std::snprintf(fault_, sizeof fault_, "%s",
+                      writeErrno != 0 ? std::strerror(writeErrno) : sf_strerror(file_));
         sf_close(file_);
         file_ = nullptr;
         faulted_.store(1, std::memory_order_release);
