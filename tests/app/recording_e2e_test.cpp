@@ -39,7 +39,8 @@ constexpr size_t kRate = 44100;
 const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 
 // The interleaved samples of a sound file as libsndfile reads them; nullopt
-// when it cannot open the file as one.
+// when it cannot open the file as one. Its header must give their length: a
+// FLAC file that was not closed tells none.
 std::optional<std::vector<int16_t>> readTake(const std::filesystem::path& path) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
@@ -54,6 +55,7 @@ std::optional<std::vector<int16_t>> readTake(const std::filesystem::path& path) 
     samples.insert(samples.end(), chunk.begin(), chunk.begin() + read);
   }
   sf_close(file);
+  EXPECT_EQ(info.frames, static_cast<sf_count_t>(samples.size() / 2)) << "the header's length";
   return samples;
 }
 
