@@ -17,15 +17,19 @@ namespace {
 constexpr int kChannels = 2;
 constexpr size_t kFrameBytes = kChannels * sizeof(short);
 
-// The major format libsndfile names by the extension of `path` that holds
-// 16-bit PCM at `rate`; 0 when there is none.
-int formatFor(const std::string& path, int rate) {
+// The extension of the file `path` names, without its dot; "" when none.
+std::string extensionOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) {
-    return 0;
+    return "";
   }
-  const std::string extension = path.substr(dot + 1);
+  return path.substr(dot + 1);
+}
+
+// The major format libsndfile names by `extension` that holds 16-bit PCM at
+// `rate`; 0 when there is none.
+int formatFor(const std::string& extension, int rate) {
   int count = 0;
   sf_command(nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
   for (int i = 0; i < count; ++i) {
@@ -75,9 +79,11 @@ int openRegularFile(const std::string& path, std::string& error) {
 
 std::unique_ptr<TakeWriter> TakeWriter::open(const std::string& path, int rate, size_t blockBytes,
                                              size_t ringBlocks, std::string& error) {
-  const int format = formatFor(path, rate);
+  const std::string extension = extensionOf(path);
+  const int format = formatFor(extension, rate);
   if (format == 0) {
-    error = "unknown file type (use .wav, .flac or another type libsndfile writes)";
+    error = "unknown file type" + (extension.empty() ? "" : " '." + extension + "'") +
+            " (use .wav, .flac or another type libsndfile writes)";
     return nullptr;
   }
   const int fd = openRegularFile(path, error);
