@@ -5,19 +5,13 @@
 #include <span>
 
 #include "app/app_state.h"
+#include "app/recording_constants.h"
 #include "app/take_report.h"
 #include "platform/console_signals.h"
 #include "platform/take_writer.h"
 #include "synth/constants.h"
 
 namespace {
-
-// Blocks the ring holds: 2 s of sound, so that a writer held up for a second
-// (a slow disk, a busy machine) loses nothing.
-constexpr size_t kRingBlocks = (2 * kMixRate * 4 + kStreamBytes - 1) / kStreamBytes;
-// How long an ending process waits for the queued blocks to be written; a
-// writer stuck on its disk longer leaves the file as its last write left it.
-constexpr int kPatienceMs = 2000;
 
 // Never freed: the play thread may hand it blocks until the process ends.
 TakeWriter* take = nullptr;
@@ -36,7 +30,7 @@ void stopAtExit() {
 bool startRecording(const std::string& path) {
   std::string error;
   std::unique_ptr<TakeWriter> writer =
-      TakeWriter::open(path, kMixRate, kStreamBytes, kRingBlocks, error);
+      TakeWriter::open(path, kMixRate, kStreamBytes, kTakeRingBlocks, error);
   if (!writer) {
     std::fprintf(stderr, "synth: cannot record into '%s': %s\n", path.c_str(), error.c_str());
     return false;
@@ -55,13 +49,13 @@ void recordBlock(const void* frames, int bytes) {
 
 void stopRecording() {
   if (take != nullptr) {
-    take->finish(kPatienceMs);
+    take->finish(kTakePatienceMs);
   }
 }
 
 void stopRecordingInHaste() {
   if (take != nullptr) {
-    take->finishInHaste(kPatienceMs);
+    take->finishInHaste(kTakePatienceMs);
   }
 }
 

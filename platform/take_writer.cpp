@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kChannels = 2;
 constexpr size_t kFrameBytes = kChannels * sizeof(short);
+// How often the writer looks for queued blocks.
+constexpr long kLookEveryMs = 100;
 
 // The extension of the file `path` names, without its dot; "" when none.
 std::string extensionOf(const std::string& path) {
@@ -131,7 +133,6 @@ void TakeWriter::push(std::span<const std::byte> frames) {
     return;
   }
   queue_.push(frames);
-  sem_post(&wake_);
 }
 
 bool TakeWriter::finishInHaste(int patienceMs) {
@@ -160,7 +161,17 @@ void TakeWriter::finish(int patienceMs) {
 
 void TakeWriter::run() {
   for (;;) {
-    while (sem_wait(&wake_) != 0) {
+    // Woken by the clock rather than by each push, so that the play thread
+    // makes no system call: a block comes every 186 ms and the ring holds
+    // 2 s, so a look every 100 ms keeps the file close behind the sound.
+    timespec due{};
+    clock_gettime(CLOCK_MONOTONIC, &due);
+    due.tv_nsec += kLookEveryMs * 1000000L;
+    if (due.tv_nsec >= 1000000000L) {
+      due.tv_nsec -= 1000000000L;
+      ++due.tv_sec;
+    }
+    while (sem_clockwait(&wake_, CLOCK_MONOTONIC, &due) != 0 && errno == EINTR) {
     }
     writeQueued();
     if (finishing_.load(std::memory_order_acquire) != 0) {

@@ -15,8 +15,9 @@
 
 // A take: the 16-bit stereo frames a stream plays, written into a sound file
 // by a thread of its own. The play thread hands each block over with push(),
-// which copies it into a ring and never waits; the writer thread writes the
-// ring's blocks with libsndfile. The file's type follows its extension (any
+// which copies it into a ring and never waits nor calls the system; the
+// writer thread looks at the ring every 100 ms and writes its blocks with
+// libsndfile. The file's type follows its extension (any
 // major format libsndfile names by extension that holds 16-bit PCM: .wav,
 // .flac, .aiff, ...). The header is brought up to date after every write
 // where the format allows it (WAV, AIFF, ...), so that the file is whole at
@@ -34,8 +35,8 @@ class TakeWriter {
   TakeWriter& operator=(const TakeWriter&) = delete;
 
   // Play thread: hands over one block of interleaved 16-bit stereo frames.
-  // No lock, no allocation, no I/O; a block that does not fit is dropped and
-  // counted.
+  // No lock, no allocation, no system call; a block that does not fit is
+  // dropped and counted.
   void push(std::span<const std::byte> frames);
 
   // Has the writer write what is queued, close the file and end; waits for
