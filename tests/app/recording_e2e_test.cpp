@@ -19,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -28,6 +29,7 @@
 #include "support/private_folder.h"
 #include "support/row_name.h"
 #include "support/synth_process.h"
+#include "support/virtual_display.h"
 #include "support/wait_until.h"
 
 namespace {
@@ -97,11 +99,15 @@ struct CapturedRun {
   }
 
   // Starts the program, chooses ALSA's default device and waits until it
-  // plays.
-  void start() {
-    synth.emplace(terminal, SynthLaunch{.environment = {"ALSA_CONFIG_PATH=" +
-                                                        (folder / "asound.conf").string()},
-                                        .arguments = {"--record", take.string()}});
+  // plays; its window on `display` when one is given.
+  void start(const VirtualDisplay* display = nullptr) {
+    SynthLaunch launch{.environment = {"ALSA_CONFIG_PATH=" + (folder / "asound.conf").string()},
+                       .arguments = {"--record", take.string()}};
+    if (display != nullptr) {
+      launch.environment.push_back("SDL_VIDEODRIVER=x11");
+      launch.environment.push_back("DISPLAY=" + display->name());
+    }
+    synth.emplace(terminal, launch);
     ASSERT_TRUE(synth->waitFor("4 - NoSound\n")) << synth->output();
     synth->type("1");
     ASSERT_TRUE(synth->waitFor("1 - default\n")) << synth->output();
@@ -174,11 +180,14 @@ INSTANTIATE_TEST_SUITE_P(Types, TakeTest, testing::ValuesIn(kTakeTypes), RowName
 struct Ending {
   const char* name;
   const char* file;
-  std::function<void(CapturedRun&)> act;
+  std::function<void(CapturedRun&, VirtualDisplay*)> act;
+  // The signal it ends by; 0: exit code 1.
   int signal;
   // Whether the ending comes as a signal from outside, which ThreadSanitizer
   // holds back past the patience.
   bool sentSignal;
+  // Whether the window is on an X server of the test's own.
+  bool onXServer = false;
 };
 
 void PrintTo(const Ending& ending, std::ostream* os) {
@@ -189,13 +198,28 @@ void sendSignal(CapturedRun& run, int signal) {
   kill(run.synth->pid(), signal);
 }
 
+void sigterm(CapturedRun& run, VirtualDisplay*) {
+  sendSignal(run, SIGTERM);
+}
+void ctrlC(CapturedRun& run, VirtualDisplay*) {
+  run.synth->type("\x03");
+}
+void hangUp(CapturedRun& run, VirtualDisplay*) {
+  run.terminal.hangUp();
+}
+void loseDisplay(CapturedRun&, VirtualDisplay* display) {
+  display->kill();
+}
+
 const Ending kEndings[] = {
-    {"SigtermWav", "take.wav", [](CapturedRun& run) { sendSignal(run, SIGTERM); }, SIGTERM, true},
-    {"SigtermFlac", "take.flac", [](CapturedRun& run) { sendSignal(run, SIGTERM); }, SIGTERM, true},
-    {"CtrlCWav", "take.wav", [](CapturedRun& run) { run.synth->type("\x03"); }, SIGINT, true},
-    {"CtrlCFlac", "take.flac", [](CapturedRun& run) { run.synth->type("\x03"); }, SIGINT, true},
-    {"HangUpWav", "take.wav", [](CapturedRun& run) { run.terminal.hangUp(); }, SIGHUP, false},
-    {"HangUpFlac", "take.flac", [](CapturedRun& run) { run.terminal.hangUp(); }, SIGHUP, false},
+    {"SigtermWav", "take.wav", sigterm, SIGTERM, true},
+    {"SigtermFlac", "take.flac", sigterm, SIGTERM, true},
+    {"CtrlCWav", "take.wav", ctrlC, SIGINT, true},
+    {"CtrlCFlac", "take.flac", ctrlC, SIGINT, true},
+    {"HangUpWav", "take.wav", hangUp, SIGHUP, false},
+    {"HangUpFlac", "take.flac", hangUp, SIGHUP, false},
+    {"LostDisplayWav", "take.wav", loseDisplay, 0, false, true},
+    {"LostDisplayFlac", "take.flac", loseDisplay, 0, false, true},
 };
 
 class TakeEndingTest : public testing::TestWithParam<Ending> {};
@@ -210,14 +234,24 @@ TEST_P(TakeEndingTest, HoldsEveryBlockPlayedBeforeTheEnd) {
     GTEST_SKIP() << "ThreadSanitizer delays signals sent from outside; the other builds run this";
   }
 #endif
+  std::unique_ptr<VirtualDisplay> display;
+  if (ending.onXServer) {
+    display = std::make_unique<VirtualDisplay>();
+    ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";
+  }
   CapturedRun run(ending.file);
-  run.start();
+  run.start(display.get());
   run.playFor(kRate * 3 / 2);
-  ending.act(run);
+  ending.act(run, display.get());
   const int status = run.synth->waitForExit();
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal)
-      << "wait status " << status << "\n"
-      << run.synth->output();
+  if (ending.signal != 0) {
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == ending.signal)
+        << "wait status " << status << "\n"
+        << run.synth->output();
+  } else {
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "wait status " << status << "\n"
+                                                               << run.synth->output();
+  }
 
   const std::optional<std::vector<int16_t>> take = readTake(run.take);
   ASSERT_TRUE(take) << sf_strerror(nullptr);
@@ -245,6 +279,31 @@ TEST(TakeKilledTest, LeavesAWavFileOfTheBlocksWrittenBefore) {
   EXPECT_GE(take->size() + 2 * 2 * 8192, captured.size());
   EXPECT_GE(take->size(), kRate * 2);
   EXPECT_EQ(firstDifference(*take, captured), "");
+}
+
+// A sound output that fails at start ends the program before anything plays:
+// the take is an empty file of its type.
+TEST(TakeOfAFailedStartTest, IsAnEmptyValidFile) {
+  PrivateFolder folder("synth_recording_failed");
+  {
+    std::ofstream config(folder / "asound.conf");
+    config << alsaFileDevice("!default", folder / "missing" / "out.raw");
+  }
+  const std::filesystem::path take = folder / "take.wav";
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, SynthLaunch{.environment = {"ALSA_CONFIG_PATH=" +
+                                                           (folder / "asound.conf").string()},
+                                           .arguments = {"--record", take.string()}});
+  ASSERT_TRUE(synth.waitFor("4 - NoSound\n")) << synth.output();
+  synth.type("1");
+  ASSERT_TRUE(synth.waitFor("1 - default\n")) << synth.output();
+  synth.type("1");
+  const int status = synth.waitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << synth.output();
+  const std::optional<std::vector<int16_t>> samples = readTake(take);
+  ASSERT_TRUE(samples) << sf_strerror(nullptr);
+  EXPECT_TRUE(samples->empty());
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
 }
 
 // A folder of a few hundred kB: a tmpfs mounted for the test where the
