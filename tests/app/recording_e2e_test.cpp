@@ -41,9 +41,10 @@ constexpr size_t kRate = 44100;
 const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 
 // The interleaved samples of a sound file as libsndfile reads them; nullopt
-// when it cannot open the file as one. Its header must give their length: a
-// FLAC file that was not closed tells none.
-std::optional<std::vector<int16_t>> readTake(const std::filesystem::path& path) {
+// when it cannot open the file as one. Its header must give their length
+// (a FLAC file that was not closed tells none) unless `lengthUnknown`.
+std::optional<std::vector<int16_t>> readTake(const std::filesystem::path& path,
+                                             bool lengthUnknown = false) {
   SF_INFO info{};
   SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
   if (file == nullptr) {
@@ -57,7 +58,8 @@ std::optional<std::vector<int16_t>> readTake(const std::filesystem::path& path) 
     samples.insert(samples.end(), chunk.begin(), chunk.begin() + read);
   }
   sf_close(file);
-  EXPECT_EQ(info.frames, static_cast<sf_count_t>(samples.size() / 2)) << "the header's length";
+  EXPECT_EQ(info.frames, lengthUnknown ? SF_COUNT_MAX : static_cast<sf_count_t>(samples.size() / 2))
+      << "the header's length";
   return samples;
 }
 
@@ -262,24 +264,44 @@ TEST_P(TakeEndingTest, HoldsEveryBlockPlayedBeforeTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Endings, TakeEndingTest, testing::ValuesIn(kEndings), RowName());
 
+struct Killed {
+  const char* name;
+  const char* file;
+  // Whether the header tells no length.
+  bool lengthUnknown;
+  // The most blocks the device had that the take may lack.
+  size_t missingBlocks;
+};
+
+void PrintTo(const Killed& killed, std::ostream* os) {
+  *os << killed.name;
+}
+
 // A killed WAV take holds every block up to its last write: the header is
-// kept up to date after each.
-TEST(TakeKilledTest, LeavesAWavFileOfTheBlocksWrittenBefore) {
-  CapturedRun run("take.wav");
+// kept up to date after each. A killed FLAC take holds every block the
+// encoder had written out, its header telling no length: libsndfile and sox
+// read it to its last whole frame.
+const Killed kKilled[] = {{"Wav", "take.wav", false, 2}, {"Flac", "take.flac", true, 3}};
+
+class TakeKilledTest : public testing::TestWithParam<Killed> {};
+
+TEST_P(TakeKilledTest, LeavesAReadableFileOfTheBlocksWrittenBefore) {
+  CapturedRun run(GetParam().file);
   run.start();
-  run.playFor(kRate * 3 / 2);
+  run.playFor(kRate * 5 / 2);
   sendSignal(run, SIGKILL);
   const int status = run.synth->waitForExit();
   ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
-  const std::optional<std::vector<int16_t>> take = readTake(run.take);
+  const std::optional<std::vector<int16_t>> take = readTake(run.take, GetParam().lengthUnknown);
   ASSERT_TRUE(take) << sf_strerror(nullptr);
   const std::vector<int16_t> captured = readCapture(run.capture, *take);
-  // At most the block being written and the one being rendered are missing.
-  EXPECT_GE(take->size() + 2 * 2 * 8192, captured.size());
+  EXPECT_GE(take->size() + GetParam().missingBlocks * 2 * 8192, captured.size());
   EXPECT_GE(take->size(), kRate * 2);
   EXPECT_EQ(firstDifference(*take, captured), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, TakeKilledTest, testing::ValuesIn(kKilled), RowName());
 
 // A sound output that fails at start ends the program before anything plays:
 // the take is an empty file of its type.
