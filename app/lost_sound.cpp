@@ -16,11 +16,9 @@ std::string counts(const SoundStats& stats) {
 }  // namespace
 
 std::optional<std::string> LostSoundReport::update(const SoundStats& stats, Clock::time_point now) {
-  if (lossesOf(stats) == reportedLosses_ || (lastLine_ && now - *lastLine_ < kQuietTime)) {
+  if (!pacing_.due(lossesOf(stats), now)) {
     return std::nullopt;
   }
-  reportedLosses_ = lossesOf(stats);
-  lastLine_ = now;
   return "Sound lost: " + std::string(stats.lastLoss) + " (" + counts(stats) + ")\n";
 }
 

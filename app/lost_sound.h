@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/loss_pacing.h"
 #include "platform/fsound_stats.h"
 
 // Tells the user when sound is lost (blocks the device refused, or underflows
@@ -13,7 +14,7 @@
 // goes on, and a summary when the program ends.
 class LostSoundReport {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = LossPacing::Clock;
 
   // The line to print for the counts as they are at `now`, if one is due.
   std::optional<std::string> update(const SoundStats& stats, Clock::time_point now);
@@ -21,10 +22,7 @@ class LostSoundReport {
   static std::optional<std::string> summary(const SoundStats& stats);
 
  private:
-  static constexpr auto kQuietTime = std::chrono::seconds(10);
-
-  uint64_t reportedLosses_ = 0;
-  std::optional<Clock::time_point> lastLine_;
+  LossPacing pacing_;
 };
 
 // The program's report: prints on the console what is due. Main thread only.

@@ -6,6 +6,7 @@
 #include "app/command_line.h"
 #include "app/lost_sound.h"
 #include "app/playback.h"
+#include "app/recording.h"
 #include "app/window.h"
 #include "app/window_display.h"
 #include "app/window_events.h"
@@ -52,6 +53,7 @@ void play() {
     fsoundTakeFillEvents();
     const bool posted = autoPlayCheck();
     reportLostSound();
+    reportRecording();
     const int windowFd = windowEventFd();
     const int fillFd = fsoundFillEventFd();
     if (!consoleKeyWaiting(passWaitMs(posted, windowFd, fillFd), {windowFd, fillFd})) {
@@ -90,6 +92,11 @@ int main(int argc, char** argv) {
     case CommandLine::Action::play:
       break;
   }
+  // A take that cannot be written ends the program before anything plays.
+  const bool recording = !commandLine.recordPath.empty();
+  if (recording && !startRecording(commandLine.recordPath)) {
+    return 1;
+  }
 
   // The terminal's handlers go in before SDL starts, which then leaves them be.
   consoleOpen();
@@ -105,6 +112,9 @@ int main(int argc, char** argv) {
     openWindow();
     consoleClearScreen();
     printHelp();
+    if (recording) {
+      std::printf("Recording to %s\n", commandLine.recordPath.c_str());
+    }
     createVoice();
     startPlayback();
     consoleOutputStart();
@@ -112,9 +122,13 @@ int main(int argc, char** argv) {
   }
 
   // Every way out the user asks for ends here: the stream and the sound
-  // library closed, the lost sound summed up, the terminal put back.
+  // library closed, the take closed, the lost sound summed up, the terminal
+  // put back.
   stopPlayback();
+  stopRecording();
+  reportRecording();
   reportLostSoundSummary();
+  reportRecordingSummary();
   consoleRestore();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "app/recording.h"
 #include "app/window_visibility.h"
 #include "scope/draw_scope.h"
 #include "scope/screen.h"
@@ -10,6 +11,7 @@
 signed char streamCallback(FSOUND_STREAM*, void* buffer, int len, void*) {
   screenRows.clear(screen);
   renderFrames(buffer, len);
+  recordBlock(buffer, len);
   drawScope();
   if (windowSeen()) {
     screenRows.show(screen);

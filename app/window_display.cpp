@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "app/recording.h"
 #include "platform/console.h"
 
 namespace {
@@ -38,6 +39,7 @@ constexpr int kOutputWaitMs = 1000;
     [[maybe_unused]] const ssize_t written =
         write(STDOUT_FILENO, line, std::min<size_t>(length, sizeof line - 1));
   }
+  stopRecordingInHaste();
   _exit(1);
 }
 

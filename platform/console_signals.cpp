@@ -3,12 +3,15 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 
 #include "platform/terminal_mode.h"
 
 namespace {
+
+std::atomic<void (*)()> endingHook{nullptr};
 
 // Every signal whose default action ends the process; the real-time signals
 // are added at run time.
@@ -81,8 +84,15 @@ void installConsoleSignalHandlers() {
   handleIfDefault(SIGCONT, onContinue);
 }
 
+void setEndingHook(void (*hook)()) {
+  endingHook.store(hook);
+}
+
 void endBySignal(int signalNumber) {
   releaseTerminal();
+  if (void (*const hook)() = endingHook.load(); hook != nullptr) {
+    hook();
+  }
   setDisposition(signalNumber, SIG_DFL);
   // Raised while still held inside a handler, the signal ends the process the
   // moment it is let through.

@@ -13,7 +13,12 @@
 // sanitizer keeps its crash report.
 void installConsoleSignalHandlers();
 
-// Releases the terminal and ends the process by `signalNumber` with its
+// A function endBySignal runs once the terminal is released, before the
+// process ends, to save what must not be lost: async-signal-safe and bounded
+// in time. nullptr: none.
+void setEndingHook(void (*hook)());
+
+// Releases the terminal, runs the ending hook and ends the process by `signalNumber` with its
 // default action, even when the signal is ignored or blocked.
 // Async-signal-safe.
 [[noreturn]] void endBySignal(int signalNumber);

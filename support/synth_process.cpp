@@ -65,7 +65,8 @@ std::string synthProgram() {
 SynthProcess::SynthProcess(PseudoTerminal& terminal, SynthLaunch launch) : terminal_(terminal) {
   const std::vector<std::string> environment =
       mergedEnvironment({"SDL_VIDEODRIVER=dummy", "TERM=dumb"}, launch.environment);
-  const std::vector<std::string> command = {synthProgram()};
+  std::vector<std::string> command = {synthProgram()};
+  command.insert(command.end(), launch.arguments.begin(), launch.arguments.end());
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
     ADD_FAILURE() << "pipe";

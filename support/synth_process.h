@@ -30,6 +30,8 @@ struct SynthLaunch {
   // Standard descriptors (0, 1, 2) the program starts with closed, as with
   // `synth >&-`.
   std::vector<int> closed = {};
+  // The program's arguments.
+  std::vector<std::string> arguments = {};
 };
 
 // The real synth program as a shell's foreground job on a pseudo-terminal, its

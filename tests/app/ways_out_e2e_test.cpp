@@ -15,6 +15,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/raw_input.h"
@@ -66,6 +67,7 @@ struct WayOut {
   bool brokenSound = false;
   std::vector<std::string> environment = {};
   std::vector<int> ignoredSignals = {};
+  std::vector<std::string> arguments = {};
   // Whether the program reaches the point where it plays.
   bool plays = true;
   // What the test does once the program plays (or once it has the keys).
@@ -213,6 +215,34 @@ std::vector<WayOut> waysOut() {
     way.never = kLastHelpLine;
     ways.push_back(way);
   }
+  // A command line or a take that cannot be is refused before the terminal
+  // is touched.
+  for (const auto& [name, arguments, exitCode, error] :
+       std::vector<std::tuple<const char*, std::vector<std::string>, int, std::string>>{
+           {"UnknownOption",
+            {"--bogus"},
+            2,
+            "synth: unknown option '--bogus'\nTry 'synth --help' for more information.\n"},
+           {"RecordingIntoAMissingFolder",
+            {"--record", "/proc/no-such-folder/take.wav"},
+            1,
+            "synth: cannot record into '/proc/no-such-folder/take.wav': No such file or "
+            "directory\n"},
+           {"RecordingIntoAnUnknownType",
+            {"--record", "/proc/no-such-folder/take.mp4"},
+            1,
+            "synth: cannot record into '/proc/no-such-folder/take.mp4': unknown file type "
+            "'.mp4' (use .wav, .flac or another type libsndfile writes)\n"},
+       }) {
+    WayOut way{name};
+    way.arguments = arguments;
+    way.keysFromPipe = true;
+    way.plays = false;
+    way.exitCode = exitCode;
+    way.ending = [error](Playing&) { return error; };
+    way.never = "Output Type";
+    ways.push_back(way);
+  }
   return ways;
 }
 
@@ -229,6 +259,7 @@ TEST_P(WaysOutTest, EndsAsItShouldWithTheTerminalAsItWas) {
   SynthLaunch launch;
   launch.environment = way.environment;
   launch.ignoredSignals = way.ignoredSignals;
+  launch.arguments = way.arguments;
   if (way.onXServer) {
     display = std::make_unique<VirtualDisplay>();
     ASSERT_FALSE(display->name().empty()) << "Xvfb did not start";

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+// When to tell the user of losses that may go on: the first at once, then at
+// most once every 10 s while the count grows.
+class LossPacing {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // Whether a line is due for `losses`, a total that only grows, at `now`;
+  // when it is, the total counts as told.
+  bool due(uint64_t losses, Clock::time_point now) {
+    if (losses == told_ || (lastLine_ && now - *lastLine_ < kQuietTime)) {
+      return false;
+    }
+    told_ = losses;
+    lastLine_ = now;
+    return true;
+  }
+
+ private:
+  static constexpr auto kQuietTime = std::chrono::seconds(10);
+
+  uint64_t told_ = 0;
+  std::optional<Clock::time_point> lastLine_;
+};

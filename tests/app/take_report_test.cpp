@@ -1,0 +1,37 @@
+#include "app/take_report.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using std::chrono::seconds;
+
+const TakeReport::Clock::time_point kStart{std::chrono::hours(1)};
+
+TEST(TakeReportTest, SaysNothingWhileAllIsRecorded) {
+  TakeReport report;
+  EXPECT_EQ(report.update({0, 44100, ""}, kStart), "");
+  EXPECT_EQ(report.update({0, 88200, ""}, kStart + seconds(30)), "");
+  EXPECT_EQ(TakeReport::summary({0, 88200, ""}), std::nullopt);
+}
+
+TEST(TakeReportTest, TellsBlocksNotRecordedAsLostSoundIsTold) {
+  TakeReport report;
+  const std::string first = report.update({1, 44100, ""}, kStart);
+  EXPECT_EQ(first, "Recording lost: the file is written too slowly (blocks not recorded 1)\n");
+  EXPECT_EQ(report.update({3, 44100, ""}, kStart + seconds(9)), "");
+  EXPECT_EQ(report.update({4, 44100, ""}, kStart + seconds(10)),
+            "Recording lost: the file is written too slowly (blocks not recorded 4)\n");
+  EXPECT_EQ(report.update({4, 44100, ""}, kStart + seconds(30)), "");
+  EXPECT_EQ(TakeReport::summary({4, 44100, ""}),
+            "Recording lost while playing: blocks not recorded 4\n");
+}
+
+TEST(TakeReportTest, TellsAFaultOnceWithWhatTheFileHolds) {
+  TakeReport report;
+  EXPECT_EQ(report.update({0, 76789, "No space left on device"}, kStart),
+            "Recording stopped: No space left on device (the file holds the first 1.7 s)\n");
+  EXPECT_EQ(report.update({0, 76789, "No space left on device"}, kStart + seconds(20)), "");
+}
+
+}  // namespace
