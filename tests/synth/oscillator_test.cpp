@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/random.h"
+#include "support/one_tick.h"
 #include "support/reference_voice.h"
 #include "support/row_name.h"
 #include "synth/wave.h"
@@ -31,7 +32,7 @@ TEST(OscillatorTest, NewOscillatorHoldsItsStartValues) {
 
 TEST(OscillatorTest, FirstTickOfANewVoice) {
   Oscillator osc(1.0f, 440.0f, 1);
-  osc.tick();
+  tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, static_cast<float>(440.0 / 44100.0));
   EXPECT_NEAR(float{osc.pos}, 0.0099773239f, 1e-10);
   const double angle = (double{float{osc.pos}} + 1.0) * 6.2831853;
@@ -42,7 +43,7 @@ TEST(OscillatorTest, FirstTickOfANewVoice) {
 TEST(OscillatorTest, AtRestOutputsTheSineOfTheDecimalTwoPi) {
   Oscillator osc(1.0f, 0.0f, 1);
   for (int i = 0; i < 3; ++i) {
-    osc.tick();
+    tickOnce(osc);
     EXPECT_EQ(float{osc.pos}, 0.0f);
     EXPECT_EQ(osc.output(), static_cast<float>(std::sin(6.2831853)));
   }
@@ -64,7 +65,7 @@ TEST_P(OscillatorPositionTest, AdvancesAndWrapsOnceFromAbove) {
   Oscillator osc(1.0f, c.freq, 2);
   osc.pos = c.start;
   for (float expected : c.positions) {
-    osc.tick();
+    tickOnce(osc);
     EXPECT_EQ(float{osc.pos}, expected);
   }
 }
@@ -85,10 +86,10 @@ class NonFinitePositionTest : public testing::TestWithParam<float> {};
 
 TEST_P(NonFinitePositionTest, RestartsFromZeroAtTheNextTick) {
   Oscillator fresh(1.0f, 440.0f, Wave::kSine);
-  fresh.tick();
+  tickOnce(fresh);
   Oscillator osc(1.0f, 440.0f, Wave::kSine);
   osc.pos = GetParam();
-  osc.tick();
+  tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, float{fresh.pos});
   EXPECT_EQ(osc.output(), fresh.output());
 }
@@ -102,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, NonFinitePositionTest, testing::Values(kInf,
 
 TEST(OscillatorTest, AnInfiniteFrequencyLeavesAnInfinitePositionUntilItIsFiniteAgain) {
   Oscillator osc(1.0f, kInf, Wave::kSine);
-  osc.tick();
+  tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, kInf);
   EXPECT_TRUE(std::isnan(osc.output()));
   osc.aFreq = 440.0f;
-  osc.tick();
+  tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, static_cast<float>(440.0 / 44100.0));
 }
 
@@ -115,7 +116,7 @@ TEST(OscillatorTest, RampAtOneHertzWrapsAtTick438719) {
   int wrapTick = 0;
   float previous = 0.0f;
   for (int tick = 1; tick <= 441000 && wrapTick == 0; ++tick) {
-    osc.tick();
+    tickOnce(osc);
     if (osc.pos < previous) {
       wrapTick = tick;
     }
@@ -128,7 +129,7 @@ TEST(OscillatorTest, RampAtOneHertzWrapsAtTick438719) {
 TEST(OscillatorTest, RampLessOneHalf) {
   Oscillator osc(2.0f, 22050.0f, 3);
   osc.pos = 1.0f;
-  osc.tick();
+  tickOnce(osc);
   EXPECT_EQ(osc.output(), 2.5f);  // 1.5 * 2 - 0.5
 }
 
@@ -137,7 +138,7 @@ std::map<float, int> squareLevels(float ampl) {
   Oscillator osc(ampl, 44100.0f / 1200.0f, 4);
   std::map<float, int> levels;
   for (int i = 0; i < 1200; ++i) {
-    osc.tick();
+    tickOnce(osc);
     ++levels[osc.output()];
   }
   return levels;
@@ -157,17 +158,17 @@ TEST(OscillatorTest, SquareHoldsThreeLevelsForAThirdOfTheCycleEach) {
 TEST(OscillatorTest, SquareSignFollowsTheSineNotTheAmplitude) {
   Oscillator osc(-1.0f, 0.0f, 4);
   osc.pos = 0.25f;  // sin of a quarter cycle: 1
-  osc.tick();
+  tickOnce(osc);
   EXPECT_EQ(osc.output(), -1.0f);
 }
 
 TEST(OscillatorTest, UnknownWaveKeepsTheOutputWhileThePositionAdvances) {
   for (int32_t wave : {0, 6, -3}) {
     Oscillator osc(1.0f, 440.0f, 1);
-    osc.tick();
+    tickOnce(osc);
     const float held = osc.output();
     osc.wave = wave;
-    osc.tick();
+    tickOnce(osc);
     EXPECT_EQ(osc.output(), held);
     const float first = static_cast<float>(440.0 / 44100.0);
     EXPECT_EQ(float{osc.pos}, static_cast<float>(double{first} + 440.0 / 44100.0));
@@ -186,7 +187,7 @@ class NoiseTest : public testing::Test {
 TEST_F(NoiseTest, ZeroAmplitudeOutputsZeroAndDrawsNothing) {
   Oscillator osc(0.0f, 440.0f, 5);
   for (int i = 0; i < 10; ++i) {
-    osc.tick();
+    tickOnce(osc);
     EXPECT_EQ(osc.output(), 0.0f);
   }
   EXPECT_EQ(nextRandom(), expected());
@@ -199,7 +200,7 @@ TEST_F(NoiseTest, NoHitsWhereTheHitDivisorIsOneOrZero) {
     expected = reference::Lcg{};
     Oscillator osc(0.8f, freq, 5);
     for (int i = 0; i < 1000; ++i) {
-      osc.tick();
+      tickOnce(osc);
       ASSERT_EQ(osc.output(), static_cast<float>(-50.0 * double{0.8f} / 100.0)) << freq;
       expected();  // one draw per tick
     }
@@ -211,7 +212,7 @@ TEST_F(NoiseTest, FourHundredFortyHertzHitsOnOddDraws) {
   Oscillator osc(1.0f, 440.0f, 5);
   int hits = 0;
   for (int i = 0; i < 2000; ++i) {
-    osc.tick();
+    tickOnce(osc);
     const int32_t r1 = expected();
     float want = -0.5f;
     if (r1 % 2 == 1) {
@@ -228,7 +229,7 @@ TEST_F(NoiseTest, SpikeDivisorIsCutFromTheExactProduct) {
   const float ampl = 0.29f;  // * 100 is 28.999999..., cut to 28: n2 = 139
   Oscillator osc(ampl, 440.0f, 5);
   for (int i = 0; i < 500; ++i) {
-    osc.tick();
+    tickOnce(osc);
     int32_t v = 0;
     if (expected() % 2 == 1) {
       v = expected() % 139;
@@ -241,7 +242,7 @@ TEST_F(NoiseTest, ZeroSpikeDivisorGivesTheRestingValue) {
   const float ampl = -1.115f;  // * 100 cuts to -111: n2 = 0
   Oscillator osc(ampl, 440.0f, 5);
   for (int i = 0; i < 200; ++i) {
-    osc.tick();
+    tickOnce(osc);
     ASSERT_EQ(osc.output(), static_cast<float>(-50.0 * double{ampl} / 100.0));
   }
 }
@@ -253,7 +254,7 @@ TEST_F(NoiseTest, HugeFrequencyHitsOnlyOnADrawOfOne) {
     expected = reference::Lcg{};
     Oscillator osc(1.0f, freq, 5);
     for (int i = 0; i < 3000; ++i) {
-      osc.tick();
+      tickOnce(osc);
       const int32_t r1 = expected();
       const float want = r1 == 1 ? static_cast<float>((expected() % 211 - 50.0) / 100.0) : -0.5f;
       ASSERT_EQ(osc.output(), want) << freq;
@@ -269,7 +270,7 @@ TEST_F(NoiseTest, HugeOrNaNAmplitudeStaysDefined) {
     expected = reference::Lcg{};
     Oscillator osc(ampl, 440.0f, 5);
     for (int i = 0; i < 100; ++i) {
-      osc.tick();
+      tickOnce(osc);
       if (expected() % 2 == 1) {
         expected();
       }
@@ -291,7 +292,7 @@ TEST(OscillatorTest, MatchesThePlainArithmeticOnEveryWave) {
       reference::Osc plain(0.7f, freq, wave);
       reference::Lcg draws;
       for (int i = 0; i < 5000; ++i) {
-        osc.tick();
+        tickOnce(osc);
         plain.tick(draws);
         ASSERT_EQ(float{osc.pos}, plain.pos);
         if (i > 0 || (wave >= 1 && wave <= 5)) {

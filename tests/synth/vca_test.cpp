@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "support/one_tick.h"
 #include "support/row_name.h"
 
 namespace {
 
 void tickTimes(Vca& vca, int ticks) {
   for (int i = 0; i < ticks; ++i) {
-    vca.tick();
+    tickOnce(vca);
   }
 }
 
@@ -30,7 +31,7 @@ TEST(VcaTest, DefaultNoteRisesThenFalls) {
   EXPECT_EQ(float{vca.time}, 0.0f);
   EXPECT_EQ(float{vca.level}, 0.0f);
 
-  vca.tick();
+  tickOnce(vca);
   EXPECT_EQ(float{vca.time}, 0.05f);
   EXPECT_EQ(float{vca.level}, 0.0005f);
 
@@ -60,7 +61,7 @@ TEST_P(VcaNoteTest, RunsOutAtTheFirstTickReachingItsEnd) {
   vca.attack = c.attack;
   vca.decay = c.decay;
   vca.noteOn();
-  vca.tick();
+  tickOnce(vca);
   EXPECT_EQ(float{vca.level}, c.firstLevel);
   const auto end = static_cast<float>(double{c.attack} + c.decay);
   int tick = 1;
@@ -70,7 +71,7 @@ TEST_P(VcaNoteTest, RunsOutAtTheFirstTickReachingItsEnd) {
     ASSERT_GT(float{vca.level}, 0.0f) << "tick " << tick;
     timeBefore = vca.time;
     levelBefore = vca.level;
-    vca.tick();
+    tickOnce(vca);
     ++tick;
   }
   EXPECT_EQ(int32_t{vca.gate}, 0);
@@ -127,7 +128,7 @@ TEST_P(VcaEventTest, TakesEffectAtOnceAndAtTheNextTick) {
   EXPECT_EQ(int32_t{vca.gate}, c.noteOn ? 1 : 0);
   EXPECT_EQ(float{vca.level}, c.levelAtOnce < 0.0f ? level : c.levelAtOnce);
   EXPECT_EQ(float{vca.time}, c.restarts ? 0.0f : time);
-  vca.tick();
+  tickOnce(vca);
   EXPECT_EQ(int32_t{vca.gate}, c.noteOn ? 1 : 0);
   EXPECT_EQ(float{vca.level}, c.levelAfterTick);
   EXPECT_EQ(float{vca.time}, c.restarts ? 0.05f : static_cast<float>(double{time} + 0.05));
