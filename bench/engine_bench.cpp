@@ -1,11 +1,10 @@
-// Frames per second of the voice renderer against a plain loop of the same
-// arithmetic (bench/plain_voice.h), for the default voice and for a voice
-// with all four LFOs modulating it: 600 s of audio in blocks of 8192 frames,
-// each block rendered by the one and then by the other, so that both meet the
-// same machine. engine_to_plain is the renderer's speed as a share of the
-// plain loop's: the median over the blocks of the two's time ratio, which a
-// busy neighbour moves far less than the totals. Every block of the two must
-// be the same to the last bit.
+// Frames per second of the voice renderer against the plain loop of the same
+// arithmetic (reference::Voice::render, support/reference_voice.h), for the default voice and for a
+// voice with all four LFOs modulating it: 600 s of audio in blocks of 8192 frames, each block
+// rendered by the one and then by the other, so that both meet the same machine. engine_to_plain is
+// the renderer's speed as a share of the plain loop's: the median over the blocks of the two's time
+// ratio, which a busy neighbour moves far less than the totals. Every block of the two must be the
+// same to the last bit.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,8 +12,8 @@
 #include <ctime>
 #include <vector>
 
-#include "bench/plain_voice.h"
 #include "support/fresh_voice.h"
+#include "support/reference_voice.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
 
@@ -34,10 +33,11 @@ double threadSeconds() {
 
 void engineAgainstPlain(benchmark::State& state, bool allLfos) {
   freshVoice();
+  reference::Voice plain;
   if (allLfos) {
     activateAllLfos();
+    plain.activateAllLfos();
   }
-  PlainVoice plain;
   std::vector<int16_t> engineBlock(kBlockFrames * 2);
   std::vector<int16_t> plainBlock(kBlockFrames * 2);
   double engineSeconds = 0.0;
@@ -49,8 +49,8 @@ void engineAgainstPlain(benchmark::State& state, bool allLfos) {
       if (vca->gate == 0) {
         vca->noteOn();
       }
-      if (!plain.sounding()) {
-        plain.noteOn();
+      if (plain.vca.gate == 0) {
+        plain.vca.noteOn();
       }
       const double start = threadSeconds();
       renderFrames(engineBlock.data(), kBlockFrames * 4);

@@ -137,6 +137,7 @@ TEST_P(BitExactTest, RendersThePlainArithmeticToTheLastBit) {
   plain.vca.noteOn();
 
   std::vector<Frame> block(8192);
+  std::vector<int16_t> want(8192 * 2);
   for (int call = 0; call < 8; ++call) {
     if (call == 3) {
       note = 63;
@@ -147,10 +148,10 @@ TEST_P(BitExactTest, RendersThePlainArithmeticToTheLastBit) {
       plain.vca.noteOn();
     }
     renderFrames(block.data(), 8192 * 4);
+    plain.render(want.data(), 8192);
     for (int i = 0; i < 8192; ++i) {
-      const int16_t want = plain.frame();
-      ASSERT_EQ(block[i].left, want) << c.name << " call " << call << " frame " << i;
-      ASSERT_EQ(block[i].right, want);
+      ASSERT_EQ(block[i].left, want[2 * i]) << c.name << " call " << call << " frame " << i;
+      ASSERT_EQ(block[i].right, want[2 * i + 1]);
     }
   }
   EXPECT_EQ(float{osc1->pos}, plain.osc1.pos);
