@@ -160,12 +160,19 @@ TEST_P(BitExactTest, RendersThePlainArithmeticToTheLastBit) {
 INSTANTIATE_TEST_SUITE_P(
     Voices, BitExactTest,
     testing::Values(
-        VoiceCase{"default", 1, 1, {0, 0, 0, 0}, {1, 1, 1, 1}},
-        VoiceCase{"all_lfos_sine", 1, 1, {3.5f, 0.6f, 2.0f, 5.0f}, {0.2f, 0.1f, 0.3f, 0.05f}},
-        VoiceCase{"ramp_lfos", 2, 2, {1.0f, 0.5f, 3.0f, 4.0f}, {0.01f, 0.02f, 0.03f, 0.04f}},
-        VoiceCase{"square", 4, 4, {2.0f, 1.0f, 0, 6.0f}, {0.3f, 0.2f, 1, 0.1f}},
-        VoiceCase{"noise", 5, 3, {1.0f, 0.1f, 1.0f, 1.0f}, {0.1f, 0.01f, 0.1f, 0.1f}},
-        VoiceCase{"ramp_less_half", 3, 5, {440.0f, 0, 0, 0}, {0.5f, 1, 1, 1}}),
+        VoiceCase{"TheDefaultVoice", 1, 1, {0, 0, 0, 0}, {1, 1, 1, 1}},
+        VoiceCase{"AllFourLfosOnSines", 1, 1, {3.5f, 0.6f, 2.0f, 5.0f}, {0.2f, 0.1f, 0.3f, 0.05f}},
+        VoiceCase{
+            "ARampWithFourRampLfos", 2, 2, {1.0f, 0.5f, 3.0f, 4.0f}, {0.01f, 0.02f, 0.03f, 0.04f}},
+        VoiceCase{
+            "ASquareWithSquareLfosOneAtRest", 4, 4, {2.0f, 1.0f, 0, 6.0f}, {0.3f, 0.2f, 1, 0.1f}},
+        VoiceCase{"TheNoiseWithRampLessHalfLfos",
+                  5,
+                  3,
+                  {1.0f, 0.1f, 1.0f, 1.0f},
+                  {0.1f, 0.01f, 0.1f, 0.1f}},
+        VoiceCase{
+            "ARampLessHalfWithNoiseLfosThreeAtRest", 3, 5, {440.0f, 0, 0, 0}, {0.5f, 1, 1, 1}}),
     RowName());
 
 }  // namespace

@@ -82,24 +82,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A position that is no longer finite would hold the oscillator silent for
 // ever; the next tick starts it again from 0, as a new oscillator's first.
-class NonFinitePositionTest : public testing::TestWithParam<float> {};
+struct LostPositionCase {
+  const char* name;
+  float pos;
+};
+
+class NonFinitePositionTest : public testing::TestWithParam<LostPositionCase> {};
 
 TEST_P(NonFinitePositionTest, RestartsFromZeroAtTheNextTick) {
   Oscillator fresh(1.0f, 440.0f, Wave::kSine);
   tickOnce(fresh);
   Oscillator osc(1.0f, 440.0f, Wave::kSine);
-  osc.pos = GetParam();
+  osc.pos = GetParam().pos;
   tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, float{fresh.pos});
   EXPECT_EQ(osc.output(), fresh.output());
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, NonFinitePositionTest, testing::Values(kInf, -kInf, kNaN),
-                         [](const testing::TestParamInfo<float>& info) -> std::string {
-                           return std::isnan(info.param) ? "NaN"
-                                  : info.param > 0       ? "Infinity"
-                                                         : "MinusInfinity";
-                         });
+INSTANTIATE_TEST_SUITE_P(Positions, NonFinitePositionTest,
+                         testing::Values(LostPositionCase{"AnInfinitePosition", kInf},
+                                         LostPositionCase{"AMinusInfinitePosition", -kInf},
+                                         LostPositionCase{"ANaNPosition", kNaN}),
+                         RowName());
 
 TEST(OscillatorTest, AnInfiniteFrequencyLeavesAnInfinitePositionUntilItIsFiniteAgain) {
   Oscillator osc(1.0f, kInf, Wave::kSine);
@@ -193,20 +197,32 @@ TEST_F(NoiseTest, ZeroAmplitudeOutputsZeroAndDrawsNothing) {
   EXPECT_EQ(nextRandom(), expected());
 }
 
-TEST_F(NoiseTest, NoHitsWhereTheHitDivisorIsOneOrZero) {
-  // 439.5 Hz: n1 = 1; 436.5 Hz: n1 = -1; 437.5 Hz: n1 = 0, counted as no hit.
-  for (float freq : {439.5f, 436.5f, 437.5f, kNaN}) {
-    seedRandom(1);
-    expected = reference::Lcg{};
-    Oscillator osc(0.8f, freq, 5);
-    for (int i = 0; i < 1000; ++i) {
-      tickOnce(osc);
-      ASSERT_EQ(osc.output(), static_cast<float>(-50.0 * double{0.8f} / 100.0)) << freq;
-      expected();  // one draw per tick
-    }
-    EXPECT_EQ(nextRandom(), expected()) << freq;
+// A value of the noise's frequency or amplitude, and its row's name.
+struct NoiseCase {
+  const char* name;
+  float value;
+};
+
+class NoHitTest : public NoiseTest, public testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(NoHitTest, GivesTheRestingValueAndDrawsOncePerTick) {
+  const float freq = GetParam().value;
+  Oscillator osc(0.8f, freq, 5);
+  for (int i = 0; i < 1000; ++i) {
+    tickOnce(osc);
+    ASSERT_EQ(osc.output(), static_cast<float>(-50.0 * double{0.8f} / 100.0)) << "tick " << i;
+    expected();  // one draw per tick
   }
+  EXPECT_EQ(nextRandom(), expected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, NoHitTest,
+                         testing::Values(NoiseCase{"HitDivisorOneAt439Point5Hz", 439.5f},
+                                         NoiseCase{"HitDivisorMinusOneAt436Point5Hz", 436.5f},
+                                         NoiseCase{"HitDivisorZeroAt437Point5HzCountsAsNoHit",
+                                                   437.5f},
+                                         NoiseCase{"NaNFrequencyGivesHitDivisorOne", kNaN}),
+                         RowName());
 
 TEST_F(NoiseTest, FourHundredFortyHertzHitsOnOddDraws) {
   Oscillator osc(1.0f, 440.0f, 5);
@@ -247,42 +263,55 @@ TEST_F(NoiseTest, ZeroSpikeDivisorGivesTheRestingValue) {
   }
 }
 
-TEST_F(NoiseTest, HugeFrequencyHitsOnlyOnADrawOfOne) {
-  // The hit divisor is beyond every 15-bit draw, so the remainder is the draw.
-  for (float freq : {1e30f, -1e30f, kInf, -kInf}) {
-    seedRandom(1);
-    expected = reference::Lcg{};
-    Oscillator osc(1.0f, freq, 5);
-    for (int i = 0; i < 3000; ++i) {
-      tickOnce(osc);
-      const int32_t r1 = expected();
-      const float want = r1 == 1 ? static_cast<float>((expected() % 211 - 50.0) / 100.0) : -0.5f;
-      ASSERT_EQ(osc.output(), want) << freq;
-    }
+// The hit divisor is beyond every 15-bit draw, so the remainder is the draw.
+class HugeFrequencyTest : public NoiseTest, public testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(HugeFrequencyTest, HitsOnlyOnADrawOfOne) {
+  Oscillator osc(1.0f, GetParam().value, 5);
+  for (int i = 0; i < 3000; ++i) {
+    tickOnce(osc);
+    const int32_t r1 = expected();
+    const float want = r1 == 1 ? static_cast<float>((expected() % 211 - 50.0) / 100.0) : -0.5f;
+    ASSERT_EQ(osc.output(), want) << "tick " << i;
   }
+  EXPECT_EQ(nextRandom(), expected());
 }
 
+INSTANTIATE_TEST_SUITE_P(Frequencies, HugeFrequencyTest,
+                         testing::Values(NoiseCase{"TenToThe30Hz", 1e30f},
+                                         NoiseCase{"MinusTenToThe30Hz", -1e30f},
+                                         NoiseCase{"InfiniteHz", kInf},
+                                         NoiseCase{"MinusInfiniteHz", -kInf}),
+                         RowName());
+
 // A spike of at most 32767 is lost beside 50 times a huge amplitude: every
-// tick gives exactly -ampl / 2 (or NaN), and the draws go on as for any other.
-TEST_F(NoiseTest, HugeOrNaNAmplitudeStaysDefined) {
-  for (float ampl : {1e30f, -1e30f, kInf, kNaN}) {
-    seedRandom(1);
-    expected = reference::Lcg{};
-    Oscillator osc(ampl, 440.0f, 5);
-    for (int i = 0; i < 100; ++i) {
-      tickOnce(osc);
-      if (expected() % 2 == 1) {
-        expected();
-      }
-      if (std::isnan(ampl)) {
-        ASSERT_TRUE(std::isnan(osc.output())) << i;
-      } else {
-        ASSERT_EQ(osc.output(), -ampl / 2) << ampl << " tick " << i;
-      }
+// tick gives exactly -ampl / 2 (NaN for a NaN amplitude), and the draws go on
+// as for any other.
+class HugeAmplitudeTest : public NoiseTest, public testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(HugeAmplitudeTest, GivesMinusHalfTheAmplitudeAndDrawsAsAnyOther) {
+  const float ampl = GetParam().value;
+  const float want = -ampl / 2;
+  Oscillator osc(ampl, 440.0f, 5);
+  for (int i = 0; i < 100; ++i) {
+    tickOnce(osc);
+    if (expected() % 2 == 1) {
+      expected();
     }
-    EXPECT_EQ(nextRandom(), expected()) << ampl;
+    if (std::isnan(want)) {
+      ASSERT_TRUE(std::isnan(osc.output())) << "tick " << i;
+    } else {
+      ASSERT_EQ(osc.output(), want) << "tick " << i;
+    }
   }
+  EXPECT_EQ(nextRandom(), expected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Amplitudes, HugeAmplitudeTest,
+                         testing::Values(NoiseCase{"TenToThe30", 1e30f},
+                                         NoiseCase{"MinusTenToThe30", -1e30f},
+                                         NoiseCase{"Infinity", kInf}, NoiseCase{"NaN", kNaN}),
+                         RowName());
 
 TEST(OscillatorTest, MatchesThePlainArithmeticOnEveryWave) {
   for (int32_t wave = 0; wave <= 6; ++wave) {

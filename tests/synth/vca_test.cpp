@@ -93,11 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
     Lengths, VcaNoteTest,
     testing::Values(
         // Tick 49975 and not 50000: time is accumulated in float.
-        NoteCase{"default", 100.0f, 2400.0f, 0.0005f, 49975, 2500.0134f, 0.0f},
-        NoteCase{"no_attack", 0.0f, 2400.0f, 0.99997914f, 0, 0.0f, 0.0f},
-        NoteCase{"negative_attack_ends_at_2300", -100.0f, 2400.0f, 0.9583125f, 0, 0.0f, 0.0f},
-        NoteCase{"negative_decay_ends_at_once", 100.0f, -100.0f, 0.0f, 1, 0.0f, 0.0f},
-        NoteCase{"no_decay_ends_at_the_top", 100.0f, 0.0f, 0.0005f, 2000, 0.0f, 0.999f}),
+        NoteCase{"DefaultLengthsRunOutAtTick49975", 100.0f, 2400.0f, 0.0005f, 49975, 2500.0134f,
+                 0.0f},
+        NoteCase{"NoAttackStartsAtThePeak", 0.0f, 2400.0f, 0.99997914f, 0, 0.0f, 0.0f},
+        NoteCase{"NegativeAttackRunsOutAt2300", -100.0f, 2400.0f, 0.9583125f, 0, 0.0f, 0.0f},
+        NoteCase{"NegativeDecayRunsOutAtOnce", 100.0f, -100.0f, 0.0f, 1, 0.0f, 0.0f},
+        NoteCase{"NoDecayRunsOutAtThePeak", 100.0f, 0.0f, 0.0005f, 2000, 0.0f, 0.999f}),
     RowName());
 
 // A note started or stopped part way: what the envelope holds at once, and
@@ -134,12 +135,14 @@ TEST_P(VcaEventTest, TakesEffectAtOnceAndAtTheNextTick) {
   EXPECT_EQ(float{vca.time}, c.restarts ? 0.05f : static_cast<float>(double{time} + 0.05));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, VcaEventTest,
-    testing::Values(EventCase{"note_off_in_the_attack", 100, false, -1.0f, 0.0f, false},
-                    EventCase{"note_on_in_the_decay", 10000, true, 0.0f, 0.0005f, true},
-                    EventCase{"note_on_after_running_out", 60000, true, 0.0f, 0.0005f, true}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Events, VcaEventTest,
+                         testing::Values(EventCase{"NoteOffInTheAttackSilencesTheNextTick", 100,
+                                                   false, -1.0f, 0.0f, false},
+                                         EventCase{"NoteOnInTheDecayRestartsAtTimeZero", 10000,
+                                                   true, 0.0f, 0.0005f, true},
+                                         EventCase{"NoteOnAfterRunningOutRestartsAtTimeZero", 60000,
+                                                   true, 0.0f, 0.0005f, true}),
+                         RowName());
 
 TEST(VcaTest, PrintStatusOfANewEnvelope) {
   Vca vca;
