@@ -1,10 +1,13 @@
 // Frames per second of the voice renderer against the plain loop of the same
-// arithmetic (reference::Voice::render, support/reference_voice.h), for the default voice and for a
-// voice with all four LFOs modulating it: 600 s of audio in blocks of 8192 frames, each block
-// rendered by the one and then by the other, so that both meet the same machine. engine_to_plain is
-// the renderer's speed as a share of the plain loop's: the median over the blocks of the two's time
-// ratio, which a busy neighbour moves far less than the totals. Every block of the two must be the
-// same to the last bit.
+// arithmetic (reference::Voice::render, support/reference_voice.h), for the
+// default voice and for a voice with all four LFOs modulating it: 600 s of
+// audio in blocks of 8192 frames, each block rendered by the one and then by
+// the other, so that both meet the same machine. engine_to_plain is the
+// renderer's speed as a share of the plain loop's: the median over the blocks
+// of the two's time ratio, which a busy neighbour moves far less than the
+// totals. Every block of the two must be the same to the last bit. The plain
+// loop keeps the voice in locals, so it renders here as fast as alone in a
+// program of its own (bench/reference_loop).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
