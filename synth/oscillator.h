@@ -16,7 +16,6 @@ class Oscillator {
  public:
   Oscillator(float ampl, float freq, int32_t wave);
 
-  float output() const { return out; }
   void printStatus() const;
 
   Relaxed<float> out;

@@ -36,8 +36,8 @@ TEST(OscillatorTest, FirstTickOfANewVoice) {
   EXPECT_EQ(float{osc.pos}, static_cast<float>(440.0 / 44100.0));
   EXPECT_NEAR(float{osc.pos}, 0.0099773239f, 1e-10);
   const double angle = (double{float{osc.pos}} + 1.0) * 6.2831853;
-  EXPECT_EQ(osc.output(), static_cast<float>(std::sin(angle)));
-  EXPECT_NEAR(osc.output(), 0.0626483f, 5e-8);
+  EXPECT_EQ(float{osc.out}, static_cast<float>(std::sin(angle)));
+  EXPECT_NEAR(float{osc.out}, 0.0626483f, 5e-8);
 }
 
 TEST(OscillatorTest, AtRestOutputsTheSineOfTheDecimalTwoPi) {
@@ -45,10 +45,10 @@ TEST(OscillatorTest, AtRestOutputsTheSineOfTheDecimalTwoPi) {
   for (int i = 0; i < 3; ++i) {
     tickOnce(osc);
     EXPECT_EQ(float{osc.pos}, 0.0f);
-    EXPECT_EQ(osc.output(), static_cast<float>(std::sin(6.2831853)));
+    EXPECT_EQ(float{osc.out}, static_cast<float>(std::sin(6.2831853)));
   }
-  EXPECT_NEAR(osc.output(), -7.18e-9f, 1e-11);
-  EXPECT_NE(osc.output(), 0.0f);
+  EXPECT_NEAR(float{osc.out}, -7.18e-9f, 1e-11);
+  EXPECT_NE(float{osc.out}, 0.0f);
 }
 
 struct PositionCase {
@@ -96,7 +96,7 @@ TEST_P(NonFinitePositionTest, RestartsFromZeroAtTheNextTick) {
   osc.pos = GetParam().pos;
   tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, float{fresh.pos});
-  EXPECT_EQ(osc.output(), fresh.output());
+  EXPECT_EQ(float{osc.out}, float{fresh.out});
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, NonFinitePositionTest,
@@ -109,7 +109,7 @@ TEST(OscillatorTest, AnInfiniteFrequencyLeavesAnInfinitePositionUntilItIsFiniteA
   Oscillator osc(1.0f, kInf, Wave::kSine);
   tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, kInf);
-  EXPECT_TRUE(std::isnan(osc.output()));
+  EXPECT_TRUE(std::isnan(float{osc.out}));
   osc.aFreq = 440.0f;
   tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, static_cast<float>(440.0 / 44100.0));
@@ -125,7 +125,7 @@ TEST(OscillatorTest, RampAtOneHertzWrapsAtTick438719) {
       wrapTick = tick;
     }
     previous = osc.pos;
-    ASSERT_EQ(osc.output(), float{osc.pos});
+    ASSERT_EQ(float{osc.out}, float{osc.pos});
   }
   EXPECT_EQ(wrapTick, 438719);
 }
@@ -134,7 +134,7 @@ TEST(OscillatorTest, RampLessOneHalf) {
   Oscillator osc(2.0f, 22050.0f, 3);
   osc.pos = 1.0f;
   tickOnce(osc);
-  EXPECT_EQ(osc.output(), 2.5f);  // 1.5 * 2 - 0.5
+  EXPECT_EQ(float{osc.out}, 2.5f);  // 1.5 * 2 - 0.5
 }
 
 // Levels seen over one cycle of 1200 ticks (36.75 Hz), with how many ticks each.
@@ -143,7 +143,7 @@ std::map<float, int> squareLevels(float ampl) {
   std::map<float, int> levels;
   for (int i = 0; i < 1200; ++i) {
     tickOnce(osc);
-    ++levels[osc.output()];
+    ++levels[float{osc.out}];
   }
   return levels;
 }
@@ -163,17 +163,17 @@ TEST(OscillatorTest, SquareSignFollowsTheSineNotTheAmplitude) {
   Oscillator osc(-1.0f, 0.0f, 4);
   osc.pos = 0.25f;  // sin of a quarter cycle: 1
   tickOnce(osc);
-  EXPECT_EQ(osc.output(), -1.0f);
+  EXPECT_EQ(float{osc.out}, -1.0f);
 }
 
 TEST(OscillatorTest, UnknownWaveKeepsTheOutputWhileThePositionAdvances) {
   for (int32_t wave : {0, 6, -3}) {
     Oscillator osc(1.0f, 440.0f, 1);
     tickOnce(osc);
-    const float held = osc.output();
+    const float held = float{osc.out};
     osc.wave = wave;
     tickOnce(osc);
-    EXPECT_EQ(osc.output(), held);
+    EXPECT_EQ(float{osc.out}, held);
     const float first = static_cast<float>(440.0 / 44100.0);
     EXPECT_EQ(float{osc.pos}, static_cast<float>(double{first} + 440.0 / 44100.0));
   }
@@ -192,7 +192,7 @@ TEST_F(NoiseTest, ZeroAmplitudeOutputsZeroAndDrawsNothing) {
   Oscillator osc(0.0f, 440.0f, 5);
   for (int i = 0; i < 10; ++i) {
     tickOnce(osc);
-    EXPECT_EQ(osc.output(), 0.0f);
+    EXPECT_EQ(float{osc.out}, 0.0f);
   }
   EXPECT_EQ(nextRandom(), expected());
 }
@@ -210,7 +210,7 @@ TEST_P(NoHitTest, GivesTheRestingValueAndDrawsOncePerTick) {
   Oscillator osc(0.8f, freq, 5);
   for (int i = 0; i < 1000; ++i) {
     tickOnce(osc);
-    ASSERT_EQ(osc.output(), static_cast<float>(-50.0 * double{0.8f} / 100.0)) << "tick " << i;
+    ASSERT_EQ(float{osc.out}, static_cast<float>(-50.0 * double{0.8f} / 100.0)) << "tick " << i;
     expected();  // one draw per tick
   }
   EXPECT_EQ(nextRandom(), expected());
@@ -235,7 +235,7 @@ TEST_F(NoiseTest, FourHundredFortyHertzHitsOnOddDraws) {
       want = static_cast<float>((expected() % 211 - 50.0) / 100.0);
       ++hits;
     }
-    ASSERT_EQ(osc.output(), want) << i;
+    ASSERT_EQ(float{osc.out}, want) << i;
   }
   EXPECT_GT(hits, 900);
   EXPECT_LT(hits, 1100);
@@ -250,7 +250,7 @@ TEST_F(NoiseTest, SpikeDivisorIsCutFromTheExactProduct) {
     if (expected() % 2 == 1) {
       v = expected() % 139;
     }
-    ASSERT_EQ(osc.output(), static_cast<float>((v - 50.0 * double{ampl}) / 100.0)) << i;
+    ASSERT_EQ(float{osc.out}, static_cast<float>((v - 50.0 * double{ampl}) / 100.0)) << i;
   }
 }
 
@@ -259,7 +259,7 @@ TEST_F(NoiseTest, ZeroSpikeDivisorGivesTheRestingValue) {
   Oscillator osc(ampl, 440.0f, 5);
   for (int i = 0; i < 200; ++i) {
     tickOnce(osc);
-    ASSERT_EQ(osc.output(), static_cast<float>(-50.0 * double{ampl} / 100.0));
+    ASSERT_EQ(float{osc.out}, static_cast<float>(-50.0 * double{ampl} / 100.0));
   }
 }
 
@@ -272,7 +272,7 @@ TEST_P(HugeFrequencyTest, HitsOnlyOnADrawOfOne) {
     tickOnce(osc);
     const int32_t r1 = expected();
     const float want = r1 == 1 ? static_cast<float>((expected() % 211 - 50.0) / 100.0) : -0.5f;
-    ASSERT_EQ(osc.output(), want) << "tick " << i;
+    ASSERT_EQ(float{osc.out}, want) << "tick " << i;
   }
   EXPECT_EQ(nextRandom(), expected());
 }
@@ -299,9 +299,9 @@ TEST_P(HugeAmplitudeTest, GivesMinusHalfTheAmplitudeAndDrawsAsAnyOther) {
       expected();
     }
     if (std::isnan(want)) {
-      ASSERT_TRUE(std::isnan(osc.output())) << "tick " << i;
+      ASSERT_TRUE(std::isnan(float{osc.out})) << "tick " << i;
     } else {
-      ASSERT_EQ(osc.output(), want) << "tick " << i;
+      ASSERT_EQ(float{osc.out}, want) << "tick " << i;
     }
   }
   EXPECT_EQ(nextRandom(), expected());
@@ -325,7 +325,7 @@ TEST(OscillatorTest, MatchesThePlainArithmeticOnEveryWave) {
         plain.tick(draws);
         ASSERT_EQ(float{osc.pos}, plain.pos);
         if (i > 0 || (wave >= 1 && wave <= 5)) {
-          ASSERT_EQ(std::bit_cast<uint32_t>(osc.output()), std::bit_cast<uint32_t>(plain.out))
+          ASSERT_EQ(std::bit_cast<uint32_t>(float{osc.out}), std::bit_cast<uint32_t>(plain.out))
               << "wave " << wave << " freq " << freq << " tick " << i;
         }
       }
