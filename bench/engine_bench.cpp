@@ -1,20 +1,25 @@
-// Frames per second of the voice renderer against a plain loop of the same
-// arithmetic (bench/plain_voice.h), for the default voice and for a voice
-// with all four LFOs modulating it: 600 s of audio in blocks of 8192 frames,
-// each block rendered by the one and then by the other, so that both meet the
-// same machine. engine_to_plain is the renderer's speed as a share of the
-// plain loop's: the median over the blocks of the two's time ratio, which a
-// busy neighbour moves far less than the totals. Every block of the two must
-// be the same to the last bit.
+// Frames per second of the voice renderer against the plain loop of the same
+// arithmetic (reference::Voice::render, support/reference_voice.h), for the
+// default voice and for a voice with all four LFOs modulating it: 600 s of
+// audio in blocks of 8192 frames, each block rendered by the one and then by
+// the other, so that both meet the same machine. engine_to_plain is the
+// renderer's speed as a share of the plain loop's: the median over the blocks
+// of the two's time ratio, which a busy neighbour moves far less than the
+// totals. Every block of the two must be the same to the last bit. The plain
+// loop keeps the voice in locals, so it renders here as fast as alone in a
+// program of its own (bench/reference_loop).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <string>
 #include <vector>
 
-#include "bench/plain_voice.h"
 #include "support/fresh_voice.h"
+#include "support/reference_speed.h"
+#include "support/reference_voice.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
 
@@ -24,20 +29,18 @@ constexpr int32_t kBlockFrames = 8192;
 constexpr int64_t kSeconds = 600;
 constexpr int64_t kBlocks = kSeconds * 44100 / kBlockFrames;
 
-// The calling thread's CPU time, which other work on a shared machine does
-// not inflate.
-double threadSeconds() {
-  timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
 }
 
 void engineAgainstPlain(benchmark::State& state, bool allLfos) {
   freshVoice();
+  reference::Voice plain;
   if (allLfos) {
     activateAllLfos();
+    plain.activateAllLfos();
   }
-  PlainVoice plain;
   std::vector<int16_t> engineBlock(kBlockFrames * 2);
   std::vector<int16_t> plainBlock(kBlockFrames * 2);
   double engineSeconds = 0.0;
@@ -49,8 +52,8 @@ void engineAgainstPlain(benchmark::State& state, bool allLfos) {
       if (vca->gate == 0) {
         vca->noteOn();
       }
-      if (!plain.sounding()) {
-        plain.noteOn();
+      if (plain.vca.gate == 0) {
+        plain.vca.noteOn();
       }
       const double start = threadSeconds();
       renderFrames(engineBlock.data(), kBlockFrames * 4);
@@ -71,8 +74,40 @@ void engineAgainstPlain(benchmark::State& state, bool allLfos) {
   const auto frames = static_cast<double>(state.iterations() * kBlocks * kBlockFrames);
   state.counters["engine_frames_per_s"] = frames / engineSeconds;
   state.counters["plain_frames_per_s"] = frames / plainSeconds;
-  std::nth_element(ratios.begin(), ratios.begin() + ratios.size() / 2, ratios.end());
-  state.counters["engine_to_plain"] = ratios[ratios.size() / 2];
+  state.counters["engine_to_plain"] = median(ratios);
+}
+
+// The plain loop in this process against the same loop alone in a program of
+// its own (bench/reference_loop, run as a child), taking turns over 60 s of
+// audio each, five times: here_to_alone is the ratio of their speeds (least,
+// median and most of the five).
+void plainHereAgainstAlone(benchmark::State& state, bool allLfos) {
+  constexpr int kTurns = 5;
+  constexpr int64_t kTurnSeconds = 60;
+  const std::string command = std::string(REFERENCE_LOOP_PATH) + (allLfos ? " --all-lfos " : " ") +
+                              std::to_string(kTurnSeconds);
+  reference::Voice plain;
+  if (allLfos) {
+    plain.activateAllLfos();
+  }
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    for (int turn = 0; turn < kTurns; ++turn) {
+      FILE* child = popen(command.c_str(), "r");
+      double alone = 0.0;
+      const bool read = child != nullptr && std::fscanf(child, "%lf", &alone) == 1;
+      if (child == nullptr || pclose(child) != 0 || !read || alone <= 0.0) {
+        state.SkipWithError("reference_loop did not run");
+        return;
+      }
+      const double here = referenceFramesPerSecond(plain, kTurnSeconds * 44100 / kBlockFrames);
+      ratios.push_back(here / alone);
+    }
+  }
+  std::sort(ratios.begin(), ratios.end());
+  state.counters["here_to_alone_least"] = ratios.front();
+  state.counters["here_to_alone_median"] = median(ratios);
+  state.counters["here_to_alone_most"] = ratios.back();
 }
 
 void BM_DefaultVoice(benchmark::State& state) {
@@ -82,8 +117,17 @@ void BM_AllLfosActive(benchmark::State& state) {
   engineAgainstPlain(state, true);
 }
 
+void BM_PlainHereAgainstAloneDefaultVoice(benchmark::State& state) {
+  plainHereAgainstAlone(state, false);
+}
+void BM_PlainHereAgainstAloneAllLfos(benchmark::State& state) {
+  plainHereAgainstAlone(state, true);
+}
+
 BENCHMARK(BM_DefaultVoice)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AllLfosActive)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_PlainHereAgainstAloneDefaultVoice)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlainHereAgainstAloneAllLfos)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

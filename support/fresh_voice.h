@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/all_lfos.h"
 #include "synth/voice.h"
 
 // Replaces the global voice with a newly created one, as at start-up. The
@@ -16,13 +17,11 @@ inline void freshVoice() {
   note = 58;
 }
 
-// Every LFO on its sine, moving and modulating osc1: the heaviest voice.
+// The global voice with every LFO moving and modulating osc1 (all_lfos.h).
 inline void activateAllLfos() {
-  const float freqs[4] = {2.0f, 3.0f, 0.5f, 5.0f};
-  const float ampls[4] = {0.5f, 0.1f, 0.3f, 0.05f};
   Oscillator* const lfos[4] = {lfo1, lfo2, lfo3, lfo4};
   for (int i = 0; i < 4; ++i) {
-    lfos[i]->freq = freqs[i];
-    lfos[i]->ampl = ampls[i];
+    lfos[i]->freq = kAllLfosFreq[i];
+    lfos[i]->ampl = kAllLfosAmpl[i];
   }
 }

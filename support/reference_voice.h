@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <vector>
 
-// The voice written out plainly, operation by operation, with no caching, no
-// atomics and none of the program's own units: the renderer must produce the
-// same samples, and the scope pass the same picture and the same voice, to
-// the last bit. For the values the tests give it: its integer conversions
-// assume values in range.
+#include "support/all_lfos.h"
+
+// The voice written out plainly, operation by operation, with no atomics and
+// none of the program's own units: the renderer must produce the same
+// samples, and the scope pass the same picture and the same voice, to the last
+// bit. It is also the yardstick of the renderer's speed (bench/engine_bench),
+// so render() computes nothing twice that a call's settings fix (see there).
+// Its noise's integer conversions assume the values the tests give it.
 namespace reference {
 
 struct Osc {
@@ -16,9 +19,11 @@ struct Osc {
   int32_t wave;
   Osc(float a, float f, int32_t w) : ampl(a), freq(f), aAmpl(a), aFreq(f), wave(w) {}
 
-  // `draw` supplies the random source for the sparse noise.
+  // `draw` supplies the random source for the sparse noise. Inlined, so that
+  // render() keeps the voice in registers and on its own stack: the default
+  // voice renders 1.14 times as fast, all four LFOs 1.07 times (one run).
   template <typename Draw>
-  void tick(Draw&& draw) {
+  [[gnu::always_inline]] void tick(Draw&& draw) {
     if (!std::isfinite(pos)) {  // a lost position starts again from 0
       pos = 0;
     }
@@ -104,6 +109,14 @@ struct Voice {
   int32_t note = 58;
   Lcg random;
 
+  // Every LFO moving and modulating osc1 (all_lfos.h).
+  void activateAllLfos() {
+    for (int i = 0; i < 4; ++i) {
+      lfo[i].freq = kAllLfosFreq[i];
+      lfo[i].ampl = kAllLfosAmpl[i];
+    }
+  }
+
   static void refresh(Osc& o) {
     o.aFreq = o.freq;
     o.aPhase = o.phase;
@@ -121,6 +134,18 @@ struct Voice {
       lfo[i].tick(random);
     }
   }
+  // A sample value to 16 bits: truncated, then wrapped modulo 65536; no
+  // integer part (NaN, infinities) gives 0.
+  static int16_t toInt16(float v) {
+    if (std::fabs(v) < 2147483648.0f) {
+      return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(v)));
+    }
+    if (!std::isfinite(v)) {
+      return 0;
+    }
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<int32_t>(std::fmod(static_cast<double>(v), 65536.0))));
+  }
   // Each LFO's output is a relative deviation of an applied value of osc1.
   void modulate() {
     if (active(lfo[0]))
@@ -133,17 +158,71 @@ struct Voice {
       osc1.aFreq = deviate(osc1.aFreq, lfo[3].out);
   }
 
-  // One frame: the sample written to both channels.
-  int16_t frame() {
-    tickLfos();
-    refresh(osc1);
-    osc1.freq = static_cast<float>(8.1757989 * std::pow(2.0, (note + 11) / 12.0));
-    modulate();
-    vca.tick();
-    osc1.tick(random);
-    const float s = static_cast<float>(static_cast<double>(osc1.out) * 10000.0);
-    const float v = static_cast<float>(static_cast<double>(s) * vca.level);
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<int32_t>(v)));
+  // `frames` 16-bit stereo frames, left = right. The settings hold for the
+  // length of a call, so what follows from them alone is found once: the
+  // note's pitch, the LFOs' applied values, which LFOs move or draw (an LFO at
+  // 0 Hz that draws no noise keeps its position and modulates nothing, so it
+  // is not ticked once its position is finite) and which modulate osc1. The
+  // voice runs in locals and is put back at the end. Finding which LFOs tick
+  // once per call rather than at every frame renders the default voice 1.07
+  // times as fast (one run).
+  void render(int16_t* out, int32_t frames) {
+    Osc o1 = osc1;
+    Osc l1 = lfo[0];
+    Osc l2 = lfo[1];
+    Osc l3 = lfo[2];
+    Osc l4 = lfo[3];
+    Env env = vca;
+    Lcg draw = random;
+    refresh(l1);
+    refresh(l2);
+    refresh(l3);
+    refresh(l4);
+    const auto pitch = static_cast<float>(8.1757989 * std::pow(2.0, (note + 11) / 12.0));
+    // A lost position starts again from 0 at the LFO's first tick.
+    auto ticks = [](const Osc& o) { return o.aFreq != 0 || o.wave == 5 || !std::isfinite(o.pos); };
+    const bool ticks1 = ticks(l1), ticks2 = ticks(l2), ticks3 = ticks(l3), ticks4 = ticks(l4);
+    const bool heard1 = active(l1), heard2 = active(l2), heard3 = active(l3), heard4 = active(l4);
+    for (int32_t i = 0; i < frames; ++i) {
+      if (ticks4) {
+        l4.tick(draw);
+      }
+      if (ticks3) {
+        l3.tick(draw);
+      }
+      if (ticks2) {
+        l2.tick(draw);
+      }
+      if (ticks1) {
+        l1.tick(draw);
+      }
+      refresh(o1);
+      o1.freq = pitch;  // heard from the next frame on
+      if (heard1) {
+        o1.aAmpl = deviate(o1.aAmpl, l1.out);
+      }
+      if (heard2) {
+        o1.aFreq = deviate(o1.aFreq, l2.out);
+      }
+      if (heard3) {
+        o1.aPhase = deviate(o1.aPhase, l3.out);
+      }
+      if (heard4) {
+        o1.aFreq = deviate(o1.aFreq, l4.out);
+      }
+      env.tick();
+      o1.tick(draw);
+      const float s = static_cast<float>(static_cast<double>(o1.out) * 10000.0);
+      const float v = static_cast<float>(static_cast<double>(s) * env.level);
+      out[2 * i] = out[2 * i + 1] = toInt16(v);
+    }
+    osc1 = o1;
+    lfo[0] = l1;
+    lfo[1] = l2;
+    lfo[2] = l3;
+    lfo[3] = l4;
+    vca = env;
+    random = draw;
   }
 
   // The scope pass: 12802 steps from position 0 drawn into 640 x 800 pixel

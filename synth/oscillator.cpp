@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "synth/wave_tick.h"
-
 Oscillator::Oscillator(float ampl_, float freq_, int32_t wave_)
     : out(0.0f),
       pos(0.0f),
@@ -14,15 +12,6 @@ Oscillator::Oscillator(float ampl_, float freq_, int32_t wave_)
       aAmpl(ampl_),
       aFreq(freq_),
       wave(wave_) {}
-
-void Oscillator::tick() {
-  float p = pos;
-  float o = out;
-  const float f = aFreq;
-  tickWave(p, o, aPhase, aAmpl, f, positionStep(f), wave);
-  pos = p;
-  out = o;
-}
 
 void Oscillator::printStatus() const {
   std::printf(

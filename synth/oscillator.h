@@ -6,18 +6,16 @@
 
 // One oscillator: five waveforms, ticked once per 44100 Hz frame.
 //
-// The base values (phase, ampl, freq) are the user's; tick() reads only the
-// applied values (aPhase, aAmpl, aFreq), which the caller refreshes from the
-// base values, and modulates, before every tick. A plain record shared by the
-// main thread, which writes the base values and wave, and the audio thread,
-// which ticks: every field is a single relaxed 32-bit word.
+// The base values (phase, ampl, freq) are the user's; a tick reads only the
+// applied values (aPhase, aAmpl, aFreq), which the audio thread refreshes from
+// the base values, and modulates, before every tick. A plain record shared by
+// the main thread, which writes the base values and wave, and the audio
+// thread, which ticks it through its running copy (OscillatorRun): every
+// field is a single relaxed 32-bit word.
 class Oscillator {
  public:
   Oscillator(float ampl, float freq, int32_t wave);
 
-  // One frame from the applied values; see tickWave.
-  void tick();
-  float output() const { return out; }
   void printStatus() const;
 
   Relaxed<float> out;

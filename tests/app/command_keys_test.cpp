@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "support/fresh_voice.h"
+#include "support/one_tick.h"
 #include "support/row_name.h"
 
 namespace {
@@ -109,7 +110,7 @@ TEST_P(NoteKeyTest, SetsTheNoteAndRestartsTheEnvelope) {
   const NoteCase& c = GetParam();
   vca->noteOn();
   for (int i = 0; i < 3000; ++i) {
-    vca->tick();
+    tickOnce(*vca);
   }
   press(c.key);
   EXPECT_EQ(int32_t{note}, c.note);

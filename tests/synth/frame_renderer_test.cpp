@@ -137,6 +137,7 @@ TEST_P(BitExactTest, RendersThePlainArithmeticToTheLastBit) {
   plain.vca.noteOn();
 
   std::vector<Frame> block(8192);
+  std::vector<int16_t> want(8192 * 2);
   for (int call = 0; call < 8; ++call) {
     if (call == 3) {
       note = 63;
@@ -147,10 +148,10 @@ TEST_P(BitExactTest, RendersThePlainArithmeticToTheLastBit) {
       plain.vca.noteOn();
     }
     renderFrames(block.data(), 8192 * 4);
+    plain.render(want.data(), 8192);
     for (int i = 0; i < 8192; ++i) {
-      const int16_t want = plain.frame();
-      ASSERT_EQ(block[i].left, want) << c.name << " call " << call << " frame " << i;
-      ASSERT_EQ(block[i].right, want);
+      ASSERT_EQ(block[i].left, want[2 * i]) << c.name << " call " << call << " frame " << i;
+      ASSERT_EQ(block[i].right, want[2 * i + 1]);
     }
   }
   EXPECT_EQ(float{osc1->pos}, plain.osc1.pos);
@@ -159,12 +160,19 @@ TEST_P(BitExactTest, RendersThePlainArithmeticToTheLastBit) {
 INSTANTIATE_TEST_SUITE_P(
     Voices, BitExactTest,
     testing::Values(
-        VoiceCase{"default", 1, 1, {0, 0, 0, 0}, {1, 1, 1, 1}},
-        VoiceCase{"all_lfos_sine", 1, 1, {3.5f, 0.6f, 2.0f, 5.0f}, {0.2f, 0.1f, 0.3f, 0.05f}},
-        VoiceCase{"ramp_lfos", 2, 2, {1.0f, 0.5f, 3.0f, 4.0f}, {0.01f, 0.02f, 0.03f, 0.04f}},
-        VoiceCase{"square", 4, 4, {2.0f, 1.0f, 0, 6.0f}, {0.3f, 0.2f, 1, 0.1f}},
-        VoiceCase{"noise", 5, 3, {1.0f, 0.1f, 1.0f, 1.0f}, {0.1f, 0.01f, 0.1f, 0.1f}},
-        VoiceCase{"ramp_less_half", 3, 5, {440.0f, 0, 0, 0}, {0.5f, 1, 1, 1}}),
+        VoiceCase{"TheDefaultVoice", 1, 1, {0, 0, 0, 0}, {1, 1, 1, 1}},
+        VoiceCase{"AllFourLfosOnSines", 1, 1, {3.5f, 0.6f, 2.0f, 5.0f}, {0.2f, 0.1f, 0.3f, 0.05f}},
+        VoiceCase{
+            "ARampWithFourRampLfos", 2, 2, {1.0f, 0.5f, 3.0f, 4.0f}, {0.01f, 0.02f, 0.03f, 0.04f}},
+        VoiceCase{
+            "ASquareWithSquareLfosOneAtRest", 4, 4, {2.0f, 1.0f, 0, 6.0f}, {0.3f, 0.2f, 1, 0.1f}},
+        VoiceCase{"TheNoiseWithRampLessHalfLfos",
+                  5,
+                  3,
+                  {1.0f, 0.1f, 1.0f, 1.0f},
+                  {0.1f, 0.01f, 0.1f, 0.1f}},
+        VoiceCase{
+            "ARampLessHalfWithNoiseLfosThreeAtRest", 3, 5, {440.0f, 0, 0, 0}, {0.5f, 1, 1, 1}}),
     RowName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/random.h"
+#include "support/one_tick.h"
 #include "support/reference_voice.h"
 #include "support/row_name.h"
 #include "synth/wave.h"
@@ -31,23 +32,23 @@ TEST(OscillatorTest, NewOscillatorHoldsItsStartValues) {
 
 TEST(OscillatorTest, FirstTickOfANewVoice) {
   Oscillator osc(1.0f, 440.0f, 1);
-  osc.tick();
+  tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, static_cast<float>(440.0 / 44100.0));
   EXPECT_NEAR(float{osc.pos}, 0.0099773239f, 1e-10);
   const double angle = (double{float{osc.pos}} + 1.0) * 6.2831853;
-  EXPECT_EQ(osc.output(), static_cast<float>(std::sin(angle)));
-  EXPECT_NEAR(osc.output(), 0.0626483f, 5e-8);
+  EXPECT_EQ(float{osc.out}, static_cast<float>(std::sin(angle)));
+  EXPECT_NEAR(float{osc.out}, 0.0626483f, 5e-8);
 }
 
 TEST(OscillatorTest, AtRestOutputsTheSineOfTheDecimalTwoPi) {
   Oscillator osc(1.0f, 0.0f, 1);
   for (int i = 0; i < 3; ++i) {
-    osc.tick();
+    tickOnce(osc);
     EXPECT_EQ(float{osc.pos}, 0.0f);
-    EXPECT_EQ(osc.output(), static_cast<float>(std::sin(6.2831853)));
+    EXPECT_EQ(float{osc.out}, static_cast<float>(std::sin(6.2831853)));
   }
-  EXPECT_NEAR(osc.output(), -7.18e-9f, 1e-11);
-  EXPECT_NE(osc.output(), 0.0f);
+  EXPECT_NEAR(float{osc.out}, -7.18e-9f, 1e-11);
+  EXPECT_NE(float{osc.out}, 0.0f);
 }
 
 struct PositionCase {
@@ -64,7 +65,7 @@ TEST_P(OscillatorPositionTest, AdvancesAndWrapsOnceFromAbove) {
   Oscillator osc(1.0f, c.freq, 2);
   osc.pos = c.start;
   for (float expected : c.positions) {
-    osc.tick();
+    tickOnce(osc);
     EXPECT_EQ(float{osc.pos}, expected);
   }
 }
@@ -81,32 +82,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A position that is no longer finite would hold the oscillator silent for
 // ever; the next tick starts it again from 0, as a new oscillator's first.
-class NonFinitePositionTest : public testing::TestWithParam<float> {};
+struct LostPositionCase {
+  const char* name;
+  float pos;
+};
+
+class NonFinitePositionTest : public testing::TestWithParam<LostPositionCase> {};
 
 TEST_P(NonFinitePositionTest, RestartsFromZeroAtTheNextTick) {
   Oscillator fresh(1.0f, 440.0f, Wave::kSine);
-  fresh.tick();
+  tickOnce(fresh);
   Oscillator osc(1.0f, 440.0f, Wave::kSine);
-  osc.pos = GetParam();
-  osc.tick();
+  osc.pos = GetParam().pos;
+  tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, float{fresh.pos});
-  EXPECT_EQ(osc.output(), fresh.output());
+  EXPECT_EQ(float{osc.out}, float{fresh.out});
 }
 
-INSTANTIATE_TEST_SUITE_P(Positions, NonFinitePositionTest, testing::Values(kInf, -kInf, kNaN),
-                         [](const testing::TestParamInfo<float>& info) -> std::string {
-                           return std::isnan(info.param) ? "NaN"
-                                  : info.param > 0       ? "Infinity"
-                                                         : "MinusInfinity";
-                         });
+INSTANTIATE_TEST_SUITE_P(Positions, NonFinitePositionTest,
+                         testing::Values(LostPositionCase{"AnInfinitePosition", kInf},
+                                         LostPositionCase{"AMinusInfinitePosition", -kInf},
+                                         LostPositionCase{"ANaNPosition", kNaN}),
+                         RowName());
 
 TEST(OscillatorTest, AnInfiniteFrequencyLeavesAnInfinitePositionUntilItIsFiniteAgain) {
   Oscillator osc(1.0f, kInf, Wave::kSine);
-  osc.tick();
+  tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, kInf);
-  EXPECT_TRUE(std::isnan(osc.output()));
+  EXPECT_TRUE(std::isnan(float{osc.out}));
   osc.aFreq = 440.0f;
-  osc.tick();
+  tickOnce(osc);
   EXPECT_EQ(float{osc.pos}, static_cast<float>(440.0 / 44100.0));
 }
 
@@ -115,12 +120,12 @@ TEST(OscillatorTest, RampAtOneHertzWrapsAtTick438719) {
   int wrapTick = 0;
   float previous = 0.0f;
   for (int tick = 1; tick <= 441000 && wrapTick == 0; ++tick) {
-    osc.tick();
+    tickOnce(osc);
     if (osc.pos < previous) {
       wrapTick = tick;
     }
     previous = osc.pos;
-    ASSERT_EQ(osc.output(), float{osc.pos});
+    ASSERT_EQ(float{osc.out}, float{osc.pos});
   }
   EXPECT_EQ(wrapTick, 438719);
 }
@@ -128,8 +133,8 @@ TEST(OscillatorTest, RampAtOneHertzWrapsAtTick438719) {
 TEST(OscillatorTest, RampLessOneHalf) {
   Oscillator osc(2.0f, 22050.0f, 3);
   osc.pos = 1.0f;
-  osc.tick();
-  EXPECT_EQ(osc.output(), 2.5f);  // 1.5 * 2 - 0.5
+  tickOnce(osc);
+  EXPECT_EQ(float{osc.out}, 2.5f);  // 1.5 * 2 - 0.5
 }
 
 // Levels seen over one cycle of 1200 ticks (36.75 Hz), with how many ticks each.
@@ -137,8 +142,8 @@ std::map<float, int> squareLevels(float ampl) {
   Oscillator osc(ampl, 44100.0f / 1200.0f, 4);
   std::map<float, int> levels;
   for (int i = 0; i < 1200; ++i) {
-    osc.tick();
-    ++levels[osc.output()];
+    tickOnce(osc);
+    ++levels[float{osc.out}];
   }
   return levels;
 }
@@ -157,18 +162,18 @@ TEST(OscillatorTest, SquareHoldsThreeLevelsForAThirdOfTheCycleEach) {
 TEST(OscillatorTest, SquareSignFollowsTheSineNotTheAmplitude) {
   Oscillator osc(-1.0f, 0.0f, 4);
   osc.pos = 0.25f;  // sin of a quarter cycle: 1
-  osc.tick();
-  EXPECT_EQ(osc.output(), -1.0f);
+  tickOnce(osc);
+  EXPECT_EQ(float{osc.out}, -1.0f);
 }
 
 TEST(OscillatorTest, UnknownWaveKeepsTheOutputWhileThePositionAdvances) {
   for (int32_t wave : {0, 6, -3}) {
     Oscillator osc(1.0f, 440.0f, 1);
-    osc.tick();
-    const float held = osc.output();
+    tickOnce(osc);
+    const float held = float{osc.out};
     osc.wave = wave;
-    osc.tick();
-    EXPECT_EQ(osc.output(), held);
+    tickOnce(osc);
+    EXPECT_EQ(float{osc.out}, held);
     const float first = static_cast<float>(440.0 / 44100.0);
     EXPECT_EQ(float{osc.pos}, static_cast<float>(double{first} + 440.0 / 44100.0));
   }
@@ -186,39 +191,51 @@ class NoiseTest : public testing::Test {
 TEST_F(NoiseTest, ZeroAmplitudeOutputsZeroAndDrawsNothing) {
   Oscillator osc(0.0f, 440.0f, 5);
   for (int i = 0; i < 10; ++i) {
-    osc.tick();
-    EXPECT_EQ(osc.output(), 0.0f);
+    tickOnce(osc);
+    EXPECT_EQ(float{osc.out}, 0.0f);
   }
   EXPECT_EQ(nextRandom(), expected());
 }
 
-TEST_F(NoiseTest, NoHitsWhereTheHitDivisorIsOneOrZero) {
-  // 439.5 Hz: n1 = 1; 436.5 Hz: n1 = -1; 437.5 Hz: n1 = 0, counted as no hit.
-  for (float freq : {439.5f, 436.5f, 437.5f, kNaN}) {
-    seedRandom(1);
-    expected = reference::Lcg{};
-    Oscillator osc(0.8f, freq, 5);
-    for (int i = 0; i < 1000; ++i) {
-      osc.tick();
-      ASSERT_EQ(osc.output(), static_cast<float>(-50.0 * double{0.8f} / 100.0)) << freq;
-      expected();  // one draw per tick
-    }
-    EXPECT_EQ(nextRandom(), expected()) << freq;
+// A value of the noise's frequency or amplitude, and its row's name.
+struct NoiseCase {
+  const char* name;
+  float value;
+};
+
+class NoHitTest : public NoiseTest, public testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(NoHitTest, GivesTheRestingValueAndDrawsOncePerTick) {
+  const float freq = GetParam().value;
+  Oscillator osc(0.8f, freq, 5);
+  for (int i = 0; i < 1000; ++i) {
+    tickOnce(osc);
+    ASSERT_EQ(float{osc.out}, static_cast<float>(-50.0 * double{0.8f} / 100.0)) << "tick " << i;
+    expected();  // one draw per tick
   }
+  EXPECT_EQ(nextRandom(), expected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, NoHitTest,
+                         testing::Values(NoiseCase{"HitDivisorOneAt439Point5Hz", 439.5f},
+                                         NoiseCase{"HitDivisorMinusOneAt436Point5Hz", 436.5f},
+                                         NoiseCase{"HitDivisorZeroAt437Point5HzCountsAsNoHit",
+                                                   437.5f},
+                                         NoiseCase{"NaNFrequencyGivesHitDivisorOne", kNaN}),
+                         RowName());
 
 TEST_F(NoiseTest, FourHundredFortyHertzHitsOnOddDraws) {
   Oscillator osc(1.0f, 440.0f, 5);
   int hits = 0;
   for (int i = 0; i < 2000; ++i) {
-    osc.tick();
+    tickOnce(osc);
     const int32_t r1 = expected();
     float want = -0.5f;
     if (r1 % 2 == 1) {
       want = static_cast<float>((expected() % 211 - 50.0) / 100.0);
       ++hits;
     }
-    ASSERT_EQ(osc.output(), want) << i;
+    ASSERT_EQ(float{osc.out}, want) << i;
   }
   EXPECT_GT(hits, 900);
   EXPECT_LT(hits, 1100);
@@ -228,12 +245,12 @@ TEST_F(NoiseTest, SpikeDivisorIsCutFromTheExactProduct) {
   const float ampl = 0.29f;  // * 100 is 28.999999..., cut to 28: n2 = 139
   Oscillator osc(ampl, 440.0f, 5);
   for (int i = 0; i < 500; ++i) {
-    osc.tick();
+    tickOnce(osc);
     int32_t v = 0;
     if (expected() % 2 == 1) {
       v = expected() % 139;
     }
-    ASSERT_EQ(osc.output(), static_cast<float>((v - 50.0 * double{ampl}) / 100.0)) << i;
+    ASSERT_EQ(float{osc.out}, static_cast<float>((v - 50.0 * double{ampl}) / 100.0)) << i;
   }
 }
 
@@ -241,47 +258,60 @@ TEST_F(NoiseTest, ZeroSpikeDivisorGivesTheRestingValue) {
   const float ampl = -1.115f;  // * 100 cuts to -111: n2 = 0
   Oscillator osc(ampl, 440.0f, 5);
   for (int i = 0; i < 200; ++i) {
-    osc.tick();
-    ASSERT_EQ(osc.output(), static_cast<float>(-50.0 * double{ampl} / 100.0));
+    tickOnce(osc);
+    ASSERT_EQ(float{osc.out}, static_cast<float>(-50.0 * double{ampl} / 100.0));
   }
 }
 
-TEST_F(NoiseTest, HugeFrequencyHitsOnlyOnADrawOfOne) {
-  // The hit divisor is beyond every 15-bit draw, so the remainder is the draw.
-  for (float freq : {1e30f, -1e30f, kInf, -kInf}) {
-    seedRandom(1);
-    expected = reference::Lcg{};
-    Oscillator osc(1.0f, freq, 5);
-    for (int i = 0; i < 3000; ++i) {
-      osc.tick();
-      const int32_t r1 = expected();
-      const float want = r1 == 1 ? static_cast<float>((expected() % 211 - 50.0) / 100.0) : -0.5f;
-      ASSERT_EQ(osc.output(), want) << freq;
-    }
+// The hit divisor is beyond every 15-bit draw, so the remainder is the draw.
+class HugeFrequencyTest : public NoiseTest, public testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(HugeFrequencyTest, HitsOnlyOnADrawOfOne) {
+  Oscillator osc(1.0f, GetParam().value, 5);
+  for (int i = 0; i < 3000; ++i) {
+    tickOnce(osc);
+    const int32_t r1 = expected();
+    const float want = r1 == 1 ? static_cast<float>((expected() % 211 - 50.0) / 100.0) : -0.5f;
+    ASSERT_EQ(float{osc.out}, want) << "tick " << i;
   }
+  EXPECT_EQ(nextRandom(), expected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, HugeFrequencyTest,
+                         testing::Values(NoiseCase{"TenToThe30Hz", 1e30f},
+                                         NoiseCase{"MinusTenToThe30Hz", -1e30f},
+                                         NoiseCase{"InfiniteHz", kInf},
+                                         NoiseCase{"MinusInfiniteHz", -kInf}),
+                         RowName());
 
 // A spike of at most 32767 is lost beside 50 times a huge amplitude: every
-// tick gives exactly -ampl / 2 (or NaN), and the draws go on as for any other.
-TEST_F(NoiseTest, HugeOrNaNAmplitudeStaysDefined) {
-  for (float ampl : {1e30f, -1e30f, kInf, kNaN}) {
-    seedRandom(1);
-    expected = reference::Lcg{};
-    Oscillator osc(ampl, 440.0f, 5);
-    for (int i = 0; i < 100; ++i) {
-      osc.tick();
-      if (expected() % 2 == 1) {
-        expected();
-      }
-      if (std::isnan(ampl)) {
-        ASSERT_TRUE(std::isnan(osc.output())) << i;
-      } else {
-        ASSERT_EQ(osc.output(), -ampl / 2) << ampl << " tick " << i;
-      }
+// tick gives exactly -ampl / 2 (NaN for a NaN amplitude), and the draws go on
+// as for any other.
+class HugeAmplitudeTest : public NoiseTest, public testing::WithParamInterface<NoiseCase> {};
+
+TEST_P(HugeAmplitudeTest, GivesMinusHalfTheAmplitudeAndDrawsAsAnyOther) {
+  const float ampl = GetParam().value;
+  const float want = -ampl / 2;
+  Oscillator osc(ampl, 440.0f, 5);
+  for (int i = 0; i < 100; ++i) {
+    tickOnce(osc);
+    if (expected() % 2 == 1) {
+      expected();
     }
-    EXPECT_EQ(nextRandom(), expected()) << ampl;
+    if (std::isnan(want)) {
+      ASSERT_TRUE(std::isnan(float{osc.out})) << "tick " << i;
+    } else {
+      ASSERT_EQ(float{osc.out}, want) << "tick " << i;
+    }
   }
+  EXPECT_EQ(nextRandom(), expected());
 }
+
+INSTANTIATE_TEST_SUITE_P(Amplitudes, HugeAmplitudeTest,
+                         testing::Values(NoiseCase{"TenToThe30", 1e30f},
+                                         NoiseCase{"MinusTenToThe30", -1e30f},
+                                         NoiseCase{"Infinity", kInf}, NoiseCase{"NaN", kNaN}),
+                         RowName());
 
 TEST(OscillatorTest, MatchesThePlainArithmeticOnEveryWave) {
   for (int32_t wave = 0; wave <= 6; ++wave) {
@@ -291,11 +321,11 @@ TEST(OscillatorTest, MatchesThePlainArithmeticOnEveryWave) {
       reference::Osc plain(0.7f, freq, wave);
       reference::Lcg draws;
       for (int i = 0; i < 5000; ++i) {
-        osc.tick();
+        tickOnce(osc);
         plain.tick(draws);
         ASSERT_EQ(float{osc.pos}, plain.pos);
         if (i > 0 || (wave >= 1 && wave <= 5)) {
-          ASSERT_EQ(std::bit_cast<uint32_t>(osc.output()), std::bit_cast<uint32_t>(plain.out))
+          ASSERT_EQ(std::bit_cast<uint32_t>(float{osc.out}), std::bit_cast<uint32_t>(plain.out))
               << "wave " << wave << " freq " << freq << " tick " << i;
         }
       }

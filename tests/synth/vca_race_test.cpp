@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "support/one_tick.h"
 #include "synth/vca.h"
 
 namespace {
@@ -24,7 +25,7 @@ TEST(VcaRaceTest, NoteStartedDuringATickIsNeverLostNorStale) {
   std::atomic<bool> stop{false};
   std::thread audio([&] {
     while (!stop.load(std::memory_order_relaxed)) {
-      vca.tick();
+      tickOnce(vca);
       ticks.fetch_add(1);
     }
   });

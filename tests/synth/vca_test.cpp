@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "support/one_tick.h"
 #include "support/row_name.h"
 
 namespace {
 
 void tickTimes(Vca& vca, int ticks) {
   for (int i = 0; i < ticks; ++i) {
-    vca.tick();
+    tickOnce(vca);
   }
 }
 
@@ -30,7 +31,7 @@ TEST(VcaTest, DefaultNoteRisesThenFalls) {
   EXPECT_EQ(float{vca.time}, 0.0f);
   EXPECT_EQ(float{vca.level}, 0.0f);
 
-  vca.tick();
+  tickOnce(vca);
   EXPECT_EQ(float{vca.time}, 0.05f);
   EXPECT_EQ(float{vca.level}, 0.0005f);
 
@@ -60,7 +61,7 @@ TEST_P(VcaNoteTest, RunsOutAtTheFirstTickReachingItsEnd) {
   vca.attack = c.attack;
   vca.decay = c.decay;
   vca.noteOn();
-  vca.tick();
+  tickOnce(vca);
   EXPECT_EQ(float{vca.level}, c.firstLevel);
   const auto end = static_cast<float>(double{c.attack} + c.decay);
   int tick = 1;
@@ -70,7 +71,7 @@ TEST_P(VcaNoteTest, RunsOutAtTheFirstTickReachingItsEnd) {
     ASSERT_GT(float{vca.level}, 0.0f) << "tick " << tick;
     timeBefore = vca.time;
     levelBefore = vca.level;
-    vca.tick();
+    tickOnce(vca);
     ++tick;
   }
   EXPECT_EQ(int32_t{vca.gate}, 0);
@@ -92,11 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
     Lengths, VcaNoteTest,
     testing::Values(
         // Tick 49975 and not 50000: time is accumulated in float.
-        NoteCase{"default", 100.0f, 2400.0f, 0.0005f, 49975, 2500.0134f, 0.0f},
-        NoteCase{"no_attack", 0.0f, 2400.0f, 0.99997914f, 0, 0.0f, 0.0f},
-        NoteCase{"negative_attack_ends_at_2300", -100.0f, 2400.0f, 0.9583125f, 0, 0.0f, 0.0f},
-        NoteCase{"negative_decay_ends_at_once", 100.0f, -100.0f, 0.0f, 1, 0.0f, 0.0f},
-        NoteCase{"no_decay_ends_at_the_top", 100.0f, 0.0f, 0.0005f, 2000, 0.0f, 0.999f}),
+        NoteCase{"DefaultLengthsRunOutAtTick49975", 100.0f, 2400.0f, 0.0005f, 49975, 2500.0134f,
+                 0.0f},
+        NoteCase{"NoAttackStartsAtThePeak", 0.0f, 2400.0f, 0.99997914f, 0, 0.0f, 0.0f},
+        NoteCase{"NegativeAttackRunsOutAt2300", -100.0f, 2400.0f, 0.9583125f, 0, 0.0f, 0.0f},
+        NoteCase{"NegativeDecayRunsOutAtOnce", 100.0f, -100.0f, 0.0f, 1, 0.0f, 0.0f},
+        NoteCase{"NoDecayRunsOutAtThePeak", 100.0f, 0.0f, 0.0005f, 2000, 0.0f, 0.999f}),
     RowName());
 
 // A note started or stopped part way: what the envelope holds at once, and
@@ -127,18 +129,20 @@ TEST_P(VcaEventTest, TakesEffectAtOnceAndAtTheNextTick) {
   EXPECT_EQ(int32_t{vca.gate}, c.noteOn ? 1 : 0);
   EXPECT_EQ(float{vca.level}, c.levelAtOnce < 0.0f ? level : c.levelAtOnce);
   EXPECT_EQ(float{vca.time}, c.restarts ? 0.0f : time);
-  vca.tick();
+  tickOnce(vca);
   EXPECT_EQ(int32_t{vca.gate}, c.noteOn ? 1 : 0);
   EXPECT_EQ(float{vca.level}, c.levelAfterTick);
   EXPECT_EQ(float{vca.time}, c.restarts ? 0.05f : static_cast<float>(double{time} + 0.05));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Events, VcaEventTest,
-    testing::Values(EventCase{"note_off_in_the_attack", 100, false, -1.0f, 0.0f, false},
-                    EventCase{"note_on_in_the_decay", 10000, true, 0.0f, 0.0005f, true},
-                    EventCase{"note_on_after_running_out", 60000, true, 0.0f, 0.0005f, true}),
-    RowName());
+INSTANTIATE_TEST_SUITE_P(Events, VcaEventTest,
+                         testing::Values(EventCase{"NoteOffInTheAttackSilencesTheNextTick", 100,
+                                                   false, -1.0f, 0.0f, false},
+                                         EventCase{"NoteOnInTheDecayRestartsAtTimeZero", 10000,
+                                                   true, 0.0f, 0.0005f, true},
+                                         EventCase{"NoteOnAfterRunningOutRestartsAtTimeZero", 60000,
+                                                   true, 0.0f, 0.0005f, true}),
+                         RowName());
 
 TEST(VcaTest, PrintStatusOfANewEnvelope) {
   Vca vca;
