@@ -28,6 +28,7 @@
 #include "support/alsa_config.h"
 #include "support/private_folder.h"
 #include "support/row_name.h"
+#include "support/sound_file.h"
 #include "support/synth_process.h"
 #include "support/virtual_display.h"
 #include "support/wait_until.h"
@@ -45,22 +46,16 @@ const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)
 // (a FLAC file that was not closed tells none) unless `lengthUnknown`.
 std::optional<std::vector<int16_t>> readTake(const std::filesystem::path& path,
                                              bool lengthUnknown = false) {
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  if (file == nullptr) {
+  std::optional<SoundFile> take = readSoundFile(path);
+  if (!take) {
     return std::nullopt;
   }
-  EXPECT_EQ(info.channels, 2);
-  EXPECT_EQ(info.samplerate, static_cast<int>(kRate));
-  std::vector<int16_t> samples;
-  std::vector<int16_t> chunk(8192);
-  for (sf_count_t read; (read = sf_read_short(file, chunk.data(), 8192)) > 0;) {
-    samples.insert(samples.end(), chunk.begin(), chunk.begin() + read);
-  }
-  sf_close(file);
-  EXPECT_EQ(info.frames, lengthUnknown ? SF_COUNT_MAX : static_cast<sf_count_t>(samples.size() / 2))
+  EXPECT_EQ(take->channels, 2);
+  EXPECT_EQ(take->rate, static_cast<int>(kRate));
+  EXPECT_EQ(take->headerFrames,
+            lengthUnknown ? SF_COUNT_MAX : static_cast<int64_t>(take->samples.size() / 2))
       << "the header's length";
-  return samples;
+  return std::move(take->samples);
 }
 
 size_t leadingZeros(const std::vector<int16_t>& samples) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,8 +25,8 @@
 #include "support/pipe_recording.h"
 #include "support/pipewire_server.h"
 #include "support/pulse_server.h"
+#include "support/sound_file.h"
 #include "support/synth_process.h"
-#include "support/wav_file.h"
 
 namespace {
 
@@ -159,7 +160,9 @@ void hearTheNoteOfXOnJackPorts(SynthProcess& synth, const std::vector<std::strin
   EXPECT_EQ(recorder.waitForExit(), 0) << folder.read("jack_rec.log");
   quit(synth);
 
-  const std::vector<int16_t> samples = readWavSamples(wav);
+  const std::optional<SoundFile> recorded = readSoundFile(wav);
+  ASSERT_TRUE(recorded) << folder.read("jack_rec.log");
+  const std::vector<int16_t>& samples = recorded->samples;
   ASSERT_GT(samples.size(), 2u * rate) << folder.read("jack_rec.log");
   const int64_t stretch = kStretch * rate / kRate;
   const auto heard =

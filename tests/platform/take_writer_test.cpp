@@ -16,6 +16,7 @@
 
 #include "support/private_folder.h"
 #include "support/row_name.h"
+#include "support/sound_file.h"
 
 namespace {
 
@@ -67,18 +68,12 @@ TEST_P(TakeWriterTest, WritesEveryBlockAndClosesTheFileWithItsLength) {
   EXPECT_EQ(writer->framesWritten(), kBlocks * kBlockFrames);
   EXPECT_STREQ(writer->fault(), "");
 
-  SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  EXPECT_EQ(info.frames, static_cast<sf_count_t>(kBlocks * kBlockFrames));
-  EXPECT_EQ(info.channels, 2);
-  EXPECT_EQ(info.samplerate, kRate);
-  std::vector<int16_t> read(pushed.size() + 2);
-  EXPECT_EQ(sf_readf_short(file, read.data(), static_cast<sf_count_t>(read.size() / 2)),
-            static_cast<sf_count_t>(pushed.size() / 2));
-  read.resize(pushed.size());
-  EXPECT_EQ(read, pushed);
-  sf_close(file);
+  const std::optional<SoundFile> take = readSoundFile(path);
+  ASSERT_TRUE(take) << sf_strerror(nullptr);
+  EXPECT_EQ(take->headerFrames, kBlocks * kBlockFrames);
+  EXPECT_EQ(take->channels, 2);
+  EXPECT_EQ(take->rate, kRate);
+  EXPECT_EQ(take->samples, pushed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TakeWriterTest, testing::ValuesIn(kTypes), RowName());
