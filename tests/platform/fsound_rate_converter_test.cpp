@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "support/listening.h"
@@ -100,7 +101,10 @@ TEST_P(RateConverterTest, StretchBoundariesAddNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceRates, RateConverterTest, testing::Values(48000, 96000, 22050));
+INSTANTIATE_TEST_SUITE_P(DeviceRates, RateConverterTest, testing::Values(48000, 96000, 22050),
+                         [](const testing::TestParamInfo<int>& row) {
+                           return "To" + std::to_string(row.param) + "Hz";
+                         });
 
 TEST(RateConverterTest, SilenceStaysSilent) {
   RateConverter converter(kStreamRate, 48000);
