@@ -16,12 +16,24 @@ std::string counts(const SoundStats& stats) {
 }  // namespace
 
 std::optional<std::string> LostSoundReport::update(const SoundStats& stats, Clock::time_point now) {
-  if (lossesOf(stats) == reportedLosses_ || (lastLine_ && now - *lastLine_ < kQuietTime)) {
+  std::string lines;
+  if (lossesOf(stats) != reportedLosses_ && (!lastLine_ || now - *lastLine_ >= kQuietTime)) {
+    reportedLosses_ = lossesOf(stats);
+    lastLine_ = now;
+    lines = "Sound lost: " + std::string(stats.lastLoss) + " (" + counts(stats) + ")\n";
+  }
+  if (stats.soundBack != reportedBack_) {
+    reportedBack_ = stats.soundBack;
+    // The blocks lost while the device was away belong to the loss told; the
+    // next loss is news again.
+    reportedLosses_ = lossesOf(stats);
+    lastLine_.reset();
+    lines += "Sound back after " + std::to_string(stats.lastBackAfterSeconds) + " s\n";
+  }
+  if (lines.empty()) {
     return std::nullopt;
   }
-  reportedLosses_ = lossesOf(stats);
-  lastLine_ = now;
-  return "Sound lost: " + std::string(stats.lastLoss) + " (" + counts(stats) + ")\n";
+  return lines;
 }
 
 std::optional<std::string> LostSoundReport::summary(const SoundStats& stats) {

@@ -10,7 +10,9 @@
 // Tells the user when sound is lost (blocks the device refused, or underflows
 // of a device that ran out of frames): one line the first time, with the
 // sound library's words for it, then at most one line every 10 s while it
-// goes on, and a summary when the program ends.
+// goes on, one line when a lost device plays again ("Sound back after N s",
+// after which a loss is told at once again), and a summary when the program
+// ends.
 class LostSoundReport {
  public:
   using Clock = std::chrono::steady_clock;
@@ -24,6 +26,7 @@ class LostSoundReport {
   static constexpr auto kQuietTime = std::chrono::seconds(10);
 
   uint64_t reportedLosses_ = 0;
+  uint64_t reportedBack_ = 0;
   std::optional<Clock::time_point> lastLine_;
 };
 

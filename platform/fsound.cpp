@@ -19,7 +19,12 @@ struct Library {
 
   void close() {
     streams.clear();
-    device.close();
+    // A device still held by a retry that hangs in the library is left to
+    // it, on purpose, never to be touched here again.
+    if (device.use_count() > 1) {
+      device = std::make_shared<OutputDevice>();
+    }
+    device->close();
     ready = false;
   }
 
@@ -37,7 +42,7 @@ struct Library {
   int driver = 0;
   bool ready = false;
   int rate = 0;
-  OutputDevice device;
+  std::shared_ptr<OutputDevice> device = std::make_shared<OutputDevice>();
   // Destroyed before the device: a stream stops before its device closes.
   std::vector<std::unique_ptr<FSOUND_STREAM>> streams;
 };
@@ -113,7 +118,7 @@ signed char FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*fla
   }
   const PaDeviceIndex device = drivers[lib.driver].device;
   if (device != paNoDevice) {
-    if (const int error = lib.device.open(device, mixRate); error != FMOD_ERR_NONE) {
+    if (const int error = lib.device->open(device, mixRate); error != FMOD_ERR_NONE) {
       return fail<signed char>(error, 0);
     }
   }

@@ -5,6 +5,8 @@
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
 
+#include <atomic>
+
 // PortAudio's hook for its own diagnostics ("Expression ... failed" on every
 // failing host call). Its shared library hides it and its headers do not
 // declare it, so the library is linked from its static archive.
@@ -23,18 +25,51 @@ void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 void ignoreMessage(const char*) {}
 
-bool initialise() {
+// PortAudio's JACK host API sets JACK's handlers as it starts.
+void quietDiagnostics() {
   snd_lib_error_set_handler(ignoreAlsaMessage);
   jack_set_error_function(ignoreMessage);
   jack_set_info_function(ignoreMessage);
   PaUtil_SetDebugPrintFunction(ignoreMessage);
+}
+
+bool initialise() {
+  quietDiagnostics();
   PaAlsa_SetNumPeriods(kAlsaPeriods);
-  return Pa_Initialize() == paNoError;
+  const bool running = Pa_Initialize() == paNoError;
+  quietDiagnostics();
+  return running;
 }
 
 }  // namespace
 
 bool startPortAudio() {
   static const bool running = initialise();
+  return running;
+}
+
+namespace {
+
+std::atomic<int> streamsAbandoned{0};
+
+}  // namespace
+
+void noteAbandonedStream() {
+  streamsAbandoned.store(1, std::memory_order_relaxed);
+}
+
+bool restartPortAudio() {
+  if (!startPortAudio()) {
+    return false;
+  }
+  // Pa_Terminate closes every stream still open, and would wait on one that a
+  // call left hanging: with such a stream PortAudio keeps its first start.
+  if (streamsAbandoned.load(std::memory_order_relaxed) != 0) {
+    return true;
+  }
+  Pa_Terminate();
+  quietDiagnostics();
+  const bool running = Pa_Initialize() == paNoError;
+  quietDiagnostics();
   return running;
 }

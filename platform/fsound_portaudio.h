@@ -3,3 +3,12 @@
 // Starts PortAudio once for the whole process, with the diagnostics of ALSA,
 // JACK and PortAudio itself kept off the console. Returns whether it runs.
 bool startPortAudio();
+
+// A stream whose stop or close did not return in time is left to PortAudio
+// for good; PortAudio is then never terminated.
+void noteAbandonedStream();
+
+// Terminates PortAudio and starts it again, so that its host APIs see servers
+// started since (a JACK server restarted); only while no stream is open and
+// no other thread calls PortAudio. Returns whether it runs.
+bool restartPortAudio();

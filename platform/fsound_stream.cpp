@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <system_error>
 
 #include "platform/fsound_counters.h"
@@ -34,7 +35,7 @@ void blockAsynchronousSignals() {
 
 // True when a loss was counted.
 bool count(WriteResult result, bool ranDry, const OutputDevice& device) {
-  if (result == WriteResult::failed) {
+  if (result == WriteResult::failed || result == WriteResult::stalled) {
     countFailedWrite(device.failureText());
   } else if (result == WriteResult::underflowed) {
     countUnderflow(device.failureText());
@@ -55,16 +56,19 @@ FSOUND_STREAM::FSOUND_STREAM(FSOUND_STREAMCALLBACK callback, int length, int rat
       userdata_(userdata),
       block_(static_cast<size_t>(length) / sizeof(int16_t)) {}
 
-bool FSOUND_STREAM::play(OutputDevice& device) {
-  if (playing() || !device.start()) {
+bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
+  if (playing() || !device->start()) {
     return false;
   }
-  device_ = &device;
+  device_ = std::move(device);
+  deviceLost_ = false;
+  recovery_ = std::make_unique<DeviceRecovery>(device_);
   try {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
   } catch (const std::system_error&) {
-    device.stop();
-    device_ = nullptr;
+    recovery_.reset();
+    device_->stop(false);
+    device_.reset();
     return false;
   }
   return true;
@@ -76,8 +80,12 @@ void FSOUND_STREAM::stop() {
   }
   thread_.request_stop();
   thread_.join();
-  device_->stop();
-  device_ = nullptr;
+  // A retry still inside the library keeps the device: it is not touched here.
+  if (recovery_->end()) {
+    device_->stop(!deviceLost_);
+  }
+  recovery_.reset();
+  device_.reset();
 }
 
 bool FSOUND_STREAM::sleepUntil(std::stop_token stop, SoundClock::time_point deadline) {
@@ -90,16 +98,30 @@ void FSOUND_STREAM::run(std::stop_token stop) {
   blockAsynchronousSignals();
   // A fill then waits for no ordinary thread, however busy the machine.
   askForRealTime();
+  for (;;) {
+    const Ending ending = deviceLost_ ? playWithoutDevice(stop) : playOnDevice(stop);
+    if (ending == Ending::stopped) {
+      return;
+    }
+    deviceLost_ = ending == Ending::lost;
+  }
+}
+
+FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(std::stop_token stop) {
   const int64_t framesPerBlock = length_ / kBytesPerFrame;
+  const SoundClock::duration blockTime = playingTime(framesPerBlock, rate_);
   BlockPacer pacer(framesPerBlock, rate_, SoundClock::now());
   FillMargin margin(kMarginFloor, playingTime(device_->periodFrames(), rate_));
   int64_t framesWritten = 0;
+  const WaitUntil waitUntil = [this, &stop](SoundClock::time_point until) {
+    return sleepUntil(stop, until);
+  };
   for (int64_t block = 0;; ++block) {
     const SoundClock::time_point now = SoundClock::now();
     const SoundClock::time_point due =
         pacer.fillTime(block, framesWritten, device_->pendingFrames(), margin.margin(), now);
     if (!sleepUntil(stop, due)) {
-      return;
+      return Ending::stopped;
     }
     countFillCall();
     const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
@@ -116,10 +138,19 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     // server's stream: that wait is no cost of the fill.
     const bool hasRoom = device_->hasRoomFor(framesPerBlock);
     const SoundClock::time_point filled = SoundClock::now();
-    // A failed write leaves the block unheard; the stream goes on in time.
-    const WriteResult result = device_->write(block_.data(), framesPerBlock);
+    // A device that takes nothing for a block's time has stopped: the block
+    // is lost, and so is each one after it until the device is back.
+    const WriteResult result = device_->write(block_.data(), framesPerBlock, blockTime, waitUntil);
+    if (result == WriteResult::interrupted) {
+      return Ending::stopped;
+    }
     if (count(result, ranDry, *device_)) {
       signalFillEvent();  // lost sound is told at once
+    }
+    if (result == WriteResult::failed || result == WriteResult::stalled) {
+      lossText_ = device_->failureText();
+      recovery_->deviceLost(SoundClock::now());
+      return goOn ? Ending::lost : Ending::stopped;
     }
     margin.noteFill((hasRoom ? SoundClock::now() : filled) - std::max(due, now),
                     playingTime(std::max<int64_t>(takenAhead, 0), rate_));
@@ -129,7 +160,31 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     }
     framesWritten += framesPerBlock;
     if (!goOn) {
-      return;
+      return Ending::stopped;
+    }
+  }
+}
+
+FSOUND_STREAM::Ending FSOUND_STREAM::playWithoutDevice(std::stop_token stop) {
+  const int64_t framesPerBlock = length_ / kBytesPerFrame;
+  BlockPacer pacer(framesPerBlock, rate_, SoundClock::now());
+  for (int64_t block = 0;; ++block) {
+    if (const std::optional<int64_t> lostFor = recovery_->takeBack(SoundClock::now())) {
+      countSoundBack(*lostFor);
+      signalFillEvent();
+      return Ending::back;
+    }
+    const SoundClock::time_point due =
+        pacer.fillTime(block, block * framesPerBlock, 0, kMarginFloor, SoundClock::now());
+    if (!sleepUntil(stop, due)) {
+      return Ending::stopped;
+    }
+    countFillCall();
+    const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
+    countFailedWrite(lossText_);
+    signalFillEvent();
+    if (!goOn) {
+      return Ending::stopped;
     }
   }
 }

@@ -6,6 +6,7 @@ add_gtest(fsound_unit_test
     fsound_pacer_test.cpp
     counted_new.cpp
     fsound_rate_converter_test.cpp
+    fsound_recovery_rules_test.cpp
   LIBRARIES fsound
 )
 
