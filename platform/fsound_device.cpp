@@ -241,7 +241,7 @@ WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount,
     return WriteResult::played;
   }
   WriteResult result = WriteResult::played;
-  TakeWatch watch(SoundClock::now(), patience);
+  TakeWatch watch(SoundClock::now(), heldTime(), patience);
   for (int64_t done = 0; done < frameCount;) {
     const int64_t room = this->room();
     if (room < 0) {
@@ -270,7 +270,7 @@ WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount,
       result = WriteResult::underflowed;
     }
     done += count;
-    watch.took(SoundClock::now());
+    watch.took(SoundClock::now(), heldTime());
   }
   return result;
 }
@@ -299,6 +299,10 @@ PaError OutputDevice::writeAsFloats(const int16_t* frames, int64_t frameCount) {
     }
   }
   return result;
+}
+
+SoundClock::duration OutputDevice::heldTime() const {
+  return rate_ > 0 ? playingTime(pendingFrames(), rate_) : SoundClock::duration::zero();
 }
 
 int64_t OutputDevice::pendingFrames() const {

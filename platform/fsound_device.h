@@ -58,7 +58,8 @@ class OutputDevice {
 
   // Writes the frames as the device makes room for them, waiting through
   // `waitUntil` in small steps, and gives up (stalled) when the device takes
-  // no frame for `patience`. Never waits inside PortAudio.
+  // no frame for `patience` past the time what it holds has played
+  // (fsound_take_watch.h). Never waits inside PortAudio.
   WriteResult write(const int16_t* frames, int64_t frameCount, SoundClock::duration patience,
                     const WaitUntil& waitUntil);
   // PortAudio's words for why the last write that did not play went wrong,
@@ -83,6 +84,8 @@ class OutputDevice {
   bool playsSilence();
   PaError writeAsFloats(const int16_t* frames, int64_t frameCount);
   void abandonStream();
+  // How long what the device holds takes to play.
+  SoundClock::duration heldTime() const;
   void stop(bool drain, std::chrono::milliseconds limit);
   // The stream's frames that play as long as `frames` of the device.
   int64_t streamFrames(int64_t frames) const {

@@ -15,19 +15,26 @@ const SoundClock::time_point kStart{seconds(1000)};
 // One block of 8192 frames at 44100 Hz.
 constexpr SoundClock::duration kBlockTime = std::chrono::nanoseconds(185'759'637);
 
-TEST(TakeWatchTest, StopsOneBlockAfterTheWriteSetOutWhenNothingIsTaken) {
-  const TakeWatch watch(kStart, kBlockTime);
-  EXPECT_EQ(watch.giveUpAt(), kStart + kBlockTime);
-  EXPECT_FALSE(watch.stopped(kStart + kBlockTime - std::chrono::nanoseconds(1)));
+TEST(TakeWatchTest, StopsOneBlockAfterWhatTheDeviceHeldHasPlayed) {
+  const TakeWatch watch(kStart, milliseconds(400), kBlockTime);
+  EXPECT_EQ(watch.giveUpAt(), kStart + milliseconds(400) + kBlockTime);
+  EXPECT_FALSE(
+      watch.stopped(kStart + milliseconds(400) + kBlockTime - std::chrono::nanoseconds(1)));
+  EXPECT_TRUE(watch.stopped(kStart + milliseconds(400) + kBlockTime));
+}
+
+TEST(TakeWatchTest, ADeviceThatHoldsNothingHasOneBlock) {
+  const TakeWatch watch(kStart, SoundClock::duration::zero(), kBlockTime);
+  EXPECT_FALSE(watch.stopped(kStart + milliseconds(185)));
   EXPECT_TRUE(watch.stopped(kStart + kBlockTime));
 }
 
-TEST(TakeWatchTest, EachFrameTakenGivesTheDeviceAnotherBlock) {
-  TakeWatch watch(kStart, kBlockTime);
-  watch.took(kStart + milliseconds(150));
-  EXPECT_FALSE(watch.stopped(kStart + milliseconds(300)));
-  EXPECT_EQ(watch.giveUpAt(), kStart + milliseconds(150) + kBlockTime);
-  EXPECT_TRUE(watch.stopped(kStart + milliseconds(150) + kBlockTime));
+TEST(TakeWatchTest, EachTakeSetsTheDeadlineFromWhatTheDeviceThenHolds) {
+  TakeWatch watch(kStart, milliseconds(20), kBlockTime);
+  watch.took(kStart + milliseconds(150), milliseconds(300));
+  EXPECT_FALSE(watch.stopped(kStart + milliseconds(400)));
+  EXPECT_EQ(watch.giveUpAt(), kStart + milliseconds(450) + kBlockTime);
+  EXPECT_TRUE(watch.stopped(kStart + milliseconds(450) + kBlockTime));
 }
 
 struct RetryRow {

@@ -1,0 +1,149 @@
+// The real synth program when its sound server goes away under it, each
+// server started by the test in a private folder and ended by it: a JACK
+// server killed, killed and started again, and a PulseAudio server killed and
+// started again, or whose sink is suspended and resumed. The loss is told at
+// once, "." ends the program at once whatever the server does, with the
+// summary and the terminal as it was, and a server that comes back gets the
+// sound again.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/jack_server.h"
+#include "support/pulse_server.h"
+#include "support/row_name.h"
+#include "support/synth_process.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kRule = "---------------------------------------------------------\n";
+const std::string kPress = "Press a corresponding number or ESC to quit\n";
+const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
+// A loss is told within a second of the block that the device did not take,
+// which is given a block's time (186 ms) to be taken.
+constexpr int kToldWithinMs = 1200;
+// "." ends the program within a second.
+constexpr int kEndsWithinMs = 1000;
+// A device is tried again every 2 s; a server takes a while to start.
+constexpr int kBackWithinMs = 10000;
+// Long enough for the stream to have played a few blocks.
+constexpr milliseconds kPlaying{1000};
+
+// Picks output `key` and its first driver, whose list begins with `listed`,
+// and lets it play.
+void start(SynthProcess& synth, const std::string& key, const std::string& listed) {
+  ASSERT_TRUE(synth.waitFor("Output Type\n" + kRule)) << synth.output();
+  synth.type(key);
+  ASSERT_TRUE(synth.waitFor(listed)) << synth.output();
+  ASSERT_TRUE(synth.waitFor(kRule + kPress, synth.output().find(listed))) << synth.output();
+  synth.type("1");
+  ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
+  std::this_thread::sleep_for(kPlaying);
+}
+
+void expectToldLost(SynthProcess& synth, size_t from) {
+  EXPECT_TRUE(synth.waitFor("Sound lost: ", from, kToldWithinMs)) << synth.output();
+}
+
+void expectBack(SynthProcess& synth, size_t from) {
+  EXPECT_TRUE(synth.waitFor("Sound back after ", from, kBackWithinMs)) << synth.output();
+}
+
+// "." ends the program at once with the summary of what was lost, and the
+// terminal is as it was.
+void expectQuitAtOnce(SynthProcess& synth, const PseudoTerminal& terminal) {
+  synth.type(".");
+  const int status = synth.waitForExit(kEndsWithinMs);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+  EXPECT_NE(synth.output().find("Sound lost while playing: "), std::string::npos) << synth.output();
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+}
+
+TEST(SoundRecoveryTest, AKilledJackServerIsToldAndDoesNotHoldUpTheEnd) {
+  JackServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  const size_t before = synth.output().size();
+  server.kill();
+  expectToldLost(synth, before);
+  expectQuitAtOnce(synth, terminal);
+}
+
+TEST(SoundRecoveryTest, AJackServerStartedAgainGetsTheSoundBack) {
+  JackServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  const size_t before = synth.output().size();
+  server.kill();
+  expectToldLost(synth, before);
+  ASSERT_TRUE(server.start()) << server.log();
+  expectBack(synth, before);
+  // The program's ports are on the new server.
+  EXPECT_TRUE(server.run({"jack_lsp"}, "jack_lsp.log"));
+  EXPECT_NE(server.folder().read("jack_lsp.log").find("PortAudio:out_0"), std::string::npos)
+      << server.folder().read("jack_lsp.log");
+  expectQuitAtOnce(synth, terminal);
+}
+
+// What happens to the PulseAudio server, and whether the sound is to come
+// back before the program ends.
+struct PulseRow {
+  const char* name;
+  std::vector<std::string> lose;  // a pactl command; empty: the server is killed
+  std::vector<std::string> bringBack;
+  bool backBeforeQuitting;
+};
+
+class PulseRecoveryTest : public testing::TestWithParam<PulseRow> {};
+
+TEST_P(PulseRecoveryTest, TheLossIsToldTheEndIsAtOnceAndTheSoundComesBack) {
+  PulseServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  ASSERT_NO_FATAL_FAILURE(
+      start(synth, "1", "Direct Sound Driver list\n" + kRule + "1 - default\n"));
+  const size_t before = synth.output().size();
+  const PulseRow& row = GetParam();
+  if (row.lose.empty()) {
+    server.kill();
+  } else {
+    ChildProcess pactl(row.lose, server.environment(), (server.folder() / "lose.log").string());
+    ASSERT_EQ(pactl.waitForExit(), 0) << server.folder().read("lose.log");
+  }
+  expectToldLost(synth, before);
+  if (row.backBeforeQuitting) {
+    if (row.bringBack.empty()) {
+      ASSERT_TRUE(server.start()) << server.log();
+    } else {
+      ChildProcess pactl(row.bringBack, server.environment(),
+                         (server.folder() / "back.log").string());
+      ASSERT_EQ(pactl.waitForExit(), 0) << server.folder().read("back.log");
+    }
+    expectBack(synth, before);
+  }
+  expectQuitAtOnce(synth, terminal);
+}
+
+const std::vector<std::string> kSuspend = {"pactl", "suspend-sink", PulseServer::kSink, "1"};
+const std::vector<std::string> kResume = {"pactl", "suspend-sink", PulseServer::kSink, "0"};
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseRecoveryTest,
+                         testing::Values(PulseRow{"SinkSuspended", kSuspend, {}, false},
+                                         PulseRow{"SinkSuspendedThenResumed", kSuspend, kResume,
+                                                  true},
+                                         PulseRow{"ServerKilledThenStartedAgain", {}, {}, true}),
+                         RowName());
+
+}  // namespace
