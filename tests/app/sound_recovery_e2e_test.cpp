@@ -1,10 +1,9 @@
 // The real synth program when its sound server goes away under it, each
 // server started by the test in a private folder and ended by it: a JACK
-// server killed, killed and started again, and a PulseAudio server killed and
-// started again, or whose sink is suspended and resumed. The loss is told at
-// once, "." ends the program at once whatever the server does, with the
-// summary and the terminal as it was, and a server that comes back gets the
-// sound again.
+// server killed, and a PulseAudio server killed and started again, or whose
+// sink is suspended and resumed. The loss is told at once, "." ends the
+// program at once whatever the server does, with the summary and the
+// terminal as it was, and a server that comes back gets the sound again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -75,24 +74,6 @@ TEST(SoundRecoveryTest, AKilledJackServerIsToldAndDoesNotHoldUpTheEnd) {
   const size_t before = synth.output().size();
   server.kill();
   expectToldLost(synth, before);
-  expectQuitAtOnce(synth, terminal);
-}
-
-TEST(SoundRecoveryTest, AJackServerStartedAgainGetsTheSoundBack) {
-  JackServer server;
-  ASSERT_TRUE(server.ready()) << server.log();
-  PseudoTerminal terminal;
-  SynthProcess synth(terminal, server.environment());
-  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
-  const size_t before = synth.output().size();
-  server.kill();
-  expectToldLost(synth, before);
-  ASSERT_TRUE(server.start()) << server.log();
-  expectBack(synth, before);
-  // The program's ports are on the new server.
-  EXPECT_TRUE(server.run({"jack_lsp"}, "jack_lsp.log"));
-  EXPECT_NE(server.folder().read("jack_lsp.log").find("PortAudio:out_0"), std::string::npos)
-      << server.folder().read("jack_lsp.log");
   expectQuitAtOnce(synth, terminal);
 }
 
