@@ -7,6 +7,7 @@
 
 #include "platform/fsound_device.h"
 #include "platform/fsound_drivers.h"
+#include "platform/fsound_pause.h"
 #include "platform/fsound_stream.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct Library {
   ~Library() { close(); }
 
   void close() {
+    paused.clear();
     streams.clear();
     // A device still held by a retry that hangs in the library is left to
     // it, on purpose, never to be touched here again.
@@ -45,6 +47,8 @@ struct Library {
   std::shared_ptr<OutputDevice> device = std::make_shared<OutputDevice>();
   // Destroyed before the device: a stream stops before its device closes.
   std::vector<std::unique_ptr<FSOUND_STREAM>> streams;
+  // Streams stopped by fsoundPauseStreams(), to be played again.
+  std::vector<FSOUND_STREAM*> paused;
 };
 
 Library& library() {
@@ -170,10 +174,36 @@ signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {
   if (owned == lib.streams.end()) {
     return fail<signed char>(FMOD_ERR_INVALID_PARAM, 0);
   }
+  std::erase(lib.paused, stream);
   lib.streams.erase(owned);
   return 1;
 }
 
 void FSOUND_Close() {
   library().close();
+}
+
+void fsoundPauseStreams() {
+  Library& lib = library();
+  for (const auto& stream : lib.streams) {
+    if (stream->playing()) {
+      stream->stop(false);
+      lib.paused.push_back(stream.get());
+    }
+  }
+  if (lib.paused.empty() || lib.device.use_count() > 1) {
+    return;
+  }
+  // A JACK server waits on every client, active or not, when another one
+  // comes or goes: only a closed client leaves it free while this process
+  // is stopped. PortAudio's JACK client is closed with PortAudio.
+  lib.device->suspend();
+}
+
+void fsoundResumeStreams() {
+  Library& lib = library();
+  for (FSOUND_STREAM* stream : lib.paused) {
+    stream->play(lib.device);
+  }
+  lib.paused.clear();
 }

@@ -83,10 +83,8 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
   if (info == nullptr) {
     return FMOD_ERR_INIT;
   }
-  if (const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi); api != nullptr) {
-    hostApi_ = api->type;
-  }
-  name_ = info->name;
+  // Named only once open: a device that never opened is not lost.
+  name_.clear();
   rate_ = rate;
   PaSampleFormat format = sampleFormatFor(*info);
   int deviceRate = rate;
@@ -118,6 +116,10 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
     close();
     return FMOD_ERR_INIT;
   }
+  if (const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi); api != nullptr) {
+    hostApi_ = api->type;
+  }
+  name_ = info->name;
   return FMOD_ERR_NONE;
 }
 
@@ -147,7 +149,16 @@ bool OutputDevice::playsSilence() {
          stream_ != nullptr;
 }
 
+void OutputDevice::suspend() {
+  if (stream_ == nullptr) {
+    return;
+  }
+  close();
+  suspended_ = stopPortAudio();
+}
+
 int OutputDevice::reopen() {
+  suspended_ = false;
   const PaHostApiTypeId hostApi = hostApi_;
   const std::string name = name_;
   const int rate = rate_;
@@ -155,28 +166,27 @@ int OutputDevice::reopen() {
   if (name.empty() || !restartPortAudio()) {
     return FMOD_ERR_INIT;
   }
+  int error = FMOD_ERR_INIT;
   const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(hostApi);
   const PaHostApiInfo* info = Pa_GetHostApiInfo(api);
   for (int i = 0; info != nullptr && i < info->deviceCount; ++i) {
     const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
     const PaDeviceInfo* each = Pa_GetDeviceInfo(device);
-    if (each == nullptr || each->maxOutputChannels < kChannels || name != each->name) {
-      continue;
+    if (each != nullptr && each->maxOutputChannels >= kChannels && name == each->name) {
+      error = open(device, rate);
+      break;
     }
-    if (const int error = open(device, rate); error != FMOD_ERR_NONE) {
-      return error;
-    }
-    if (!start()) {
-      close();
-      return FMOD_ERR_PLAY;
-    }
-    return FMOD_ERR_NONE;
   }
-  // Nothing open: the next reopen looks for the same device.
-  hostApi_ = hostApi;
-  name_ = name;
-  rate_ = rate;
-  return FMOD_ERR_INIT;
+  if (error == FMOD_ERR_NONE && !start()) {
+    close();
+    error = FMOD_ERR_PLAY;
+  }
+  if (error != FMOD_ERR_NONE) {
+    // Nothing open: the next reopen looks for the same device.
+    hostApi_ = hostApi;
+    name_ = name;
+  }
+  return error;
 }
 
 void OutputDevice::abandonStream() {

@@ -45,6 +45,11 @@ class OutputDevice {
   // starting PortAudio anew so that a restarted server is seen, and starts it.
   // Returns FMOD_ERR_NONE or the error code.
   int reopen();
+  // Closes the device and PortAudio with it, for reopen() to open again: no
+  // client of a sound server stays open. Each call returns within a second.
+  void suspend();
+  // Whether suspend() closed the device; reopen() clears it.
+  bool suspended() const { return suspended_; }
   // Back to the silent output. A close that does not return within
   // kCloseLimit leaves the stream to PortAudio.
   void close();
@@ -67,6 +72,9 @@ class OutputDevice {
   // long as the process. (PortAudio leaves the host's own words unset for a
   // failed write.)
   const char* failureText() const { return failureText_; }
+  // Whether a device was opened and is no longer (its stream closed after it
+  // stopped taking sound, or left to PortAudio).
+  bool wasLost() const { return stream_ == nullptr && !name_.empty(); }
   // The stream's frames that can be written now without waiting; -1 when the
   // device fails (failureText() tells why).
   int64_t room();
@@ -97,6 +105,7 @@ class OutputDevice {
   PaHostApiTypeId hostApi_ = paInDevelopment;
   std::string name_;
   int rate_ = 0;
+  bool suspended_ = false;
   int64_t bufferFrames_ = 0;
   int64_t periodFrames_ = 0;
   const char* failureText_ = "";

@@ -6,6 +6,9 @@
 #include <portaudio.h>
 
 #include <atomic>
+#include <chrono>
+
+#include "platform/fsound_bounded_call.h"
 
 // PortAudio's hook for its own diagnostics ("Expression ... failed" on every
 // failing host call). Its shared library hides it and its headers do not
@@ -20,6 +23,8 @@ namespace {
 // buffer is 12.5 ms. PortAudio's own 4 would make it 100 ms, and a sound
 // server would take the frames in steps that large.
 constexpr int kAlsaPeriods = 32;
+// With no stream open, terminating closes the host APIs' server connections.
+constexpr std::chrono::milliseconds kTerminateLimit{300};
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -56,6 +61,18 @@ std::atomic<int> streamsAbandoned{0};
 
 void noteAbandonedStream() {
   streamsAbandoned.store(1, std::memory_order_relaxed);
+}
+
+bool stopPortAudio() {
+  if (!startPortAudio() || streamsAbandoned.load(std::memory_order_relaxed) != 0) {
+    return false;
+  }
+  if (!runWithin(kTerminateLimit, [] { Pa_Terminate(); })) {
+    // Left inside PortAudio: nothing may call it again.
+    noteAbandonedStream();
+    return false;
+  }
+  return true;
 }
 
 bool restartPortAudio() {

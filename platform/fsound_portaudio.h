@@ -12,3 +12,9 @@ void noteAbandonedStream();
 // started since (a JACK server restarted); only while no stream is open and
 // no other thread calls PortAudio. Returns whether it runs.
 bool restartPortAudio();
+
+// Terminates PortAudio, within kTerminateLimit, while no stream is open and no
+// other thread calls it: each host API's server connection closes.
+// restartPortAudio() starts it again. False when it is left running (a stream
+// was abandoned, or the call did not return in time).
+bool stopPortAudio();

@@ -35,8 +35,10 @@ DeviceRecovery::DeviceRecovery(std::shared_ptr<OutputDevice> device)
   }
 }
 
-void DeviceRecovery::deviceLost(SoundClock::time_point at) {
+void DeviceRecovery::deviceLost(SoundClock::time_point at, bool tryAtOnce) {
   shared_->lostAtNanos.store(nanosOf(at), std::memory_order_relaxed);
+  shared_->tryAtOnce.store(tryAtOnce ? 1 : 0, std::memory_order_relaxed);
+  shared_->failedTries.store(0, std::memory_order_relaxed);
   shared_->state.store(kLost, std::memory_order_release);
   shared_->wake.release();
 }
@@ -74,8 +76,8 @@ void DeviceRecovery::retry(const std::shared_ptr<Shared>& shared) {
     // server that is gone. A stopped stream is not stopped again, which
     // through JACK waits for what it holds to be played.
     shared->device->close();
-    for (;;) {
-      if (shared->wake.try_acquire_until(nextRetry(lostAt, SoundClock::now())) &&
+    for (bool atOnce = shared->tryAtOnce.load(std::memory_order_relaxed) != 0;; atOnce = false) {
+      if (!atOnce && shared->wake.try_acquire_until(nextRetry(lostAt, SoundClock::now())) &&
           shared->ending.load(std::memory_order_relaxed) != 0) {
         return;
       }
@@ -83,6 +85,7 @@ void DeviceRecovery::retry(const std::shared_ptr<Shared>& shared) {
         shared->state.store(kBack, std::memory_order_release);
         break;
       }
+      shared->failedTries.fetch_add(1, std::memory_order_relaxed);
     }
   }
 }

@@ -25,8 +25,11 @@ class DeviceRecovery {
   DeviceRecovery(const DeviceRecovery&) = delete;
   DeviceRecovery& operator=(const DeviceRecovery&) = delete;
 
-  // Play thread: the device stopped taking sound at `at`.
-  void deviceLost(SoundClock::time_point at);
+  // Play thread: the device stopped taking sound at `at`; `tryAtOnce` for a
+  // device closed on purpose (fsound_pause.h), opened again at once.
+  void deviceLost(SoundClock::time_point at, bool tryAtOnce = false);
+  // Play thread: tries since the last loss that did not open the device.
+  int failedTries() const { return shared_->failedTries.load(std::memory_order_relaxed); }
   // Play thread: the whole seconds the device was lost, once it plays again;
   // the device is the play thread's again.
   std::optional<int64_t> takeBack(SoundClock::time_point now);
@@ -44,6 +47,8 @@ class DeviceRecovery {
     std::atomic<int> state{kPlaying};
     std::atomic<int64_t> lostAtNanos{0};
     std::atomic<int> ending{0};
+    std::atomic<int> tryAtOnce{0};
+    std::atomic<int> failedTries{0};
     // Released on each loss and on the end.
     std::counting_semaphore<> wake{0};
   };

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kBytesPerFrame = 4;
+constexpr const char* kNotReopened = "the device did not open again";
 // The least the device must still hold when a fill sets out. A key waits for
 // the next fill (half a block, 93 ms, on average) and then for this, so each
 // 10 ms here adds 10 ms to its way to the ear. A fill takes 2 to 5 ms; on
@@ -61,8 +62,15 @@ bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
     return false;
   }
   device_ = std::move(device);
-  deviceLost_ = false;
   recovery_ = std::make_unique<DeviceRecovery>(device_);
+  // A device closed for a pause opens again at once; one lost before it is
+  // still lost and tried again.
+  resuming_ = device_->suspended();
+  deviceLost_ = device_->wasLost();
+  if (deviceLost_) {
+    lossText_ = resuming_ ? kNotReopened : device_->failureText();
+    recovery_->deviceLost(SoundClock::now(), resuming_);
+  }
   try {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
   } catch (const std::system_error&) {
@@ -74,7 +82,7 @@ bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
   return true;
 }
 
-void FSOUND_STREAM::stop() {
+void FSOUND_STREAM::stop(bool drain) {
   if (!playing()) {
     return;
   }
@@ -82,7 +90,7 @@ void FSOUND_STREAM::stop() {
   thread_.join();
   // A retry still inside the library keeps the device: it is not touched here.
   if (recovery_->end()) {
-    device_->stop(!deviceLost_);
+    device_->stop(drain && !deviceLost_);
   }
   recovery_.reset();
   device_.reset();
@@ -169,9 +177,14 @@ FSOUND_STREAM::Ending FSOUND_STREAM::playWithoutDevice(std::stop_token stop) {
   const int64_t framesPerBlock = length_ / kBytesPerFrame;
   BlockPacer pacer(framesPerBlock, rate_, SoundClock::now());
   for (int64_t block = 0;; ++block) {
+    // A device that opens again at once after a pause was never lost.
+    const bool lost = !resuming_ || recovery_->failedTries() > 0;
     if (const std::optional<int64_t> lostFor = recovery_->takeBack(SoundClock::now())) {
-      countSoundBack(*lostFor);
-      signalFillEvent();
+      if (lost) {
+        countSoundBack(*lostFor);
+        signalFillEvent();
+      }
+      resuming_ = false;
       return Ending::back;
     }
     const SoundClock::time_point due =
@@ -181,8 +194,10 @@ FSOUND_STREAM::Ending FSOUND_STREAM::playWithoutDevice(std::stop_token stop) {
     }
     countFillCall();
     const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
-    countFailedWrite(lossText_);
-    signalFillEvent();
+    if (lost) {
+      countFailedWrite(lossText_);
+      signalFillEvent();
+    }
     if (!goOn) {
       return Ending::stopped;
     }

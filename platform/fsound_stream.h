@@ -22,15 +22,15 @@ struct FSOUND_STREAM {
   FSOUND_STREAM(FSOUND_STREAMCALLBACK callback, int length, int rate, void* userdata);
   FSOUND_STREAM(const FSOUND_STREAM&) = delete;
   FSOUND_STREAM& operator=(const FSOUND_STREAM&) = delete;
-  ~FSOUND_STREAM() { stop(); }
+  ~FSOUND_STREAM() { stop(true); }
 
   // Starts the device and the thread; false when either cannot start.
   bool play(std::shared_ptr<OutputDevice> device);
   // Ends the thread once a running fill call has returned (none follows),
-  // then the recovery, and stops the device: drained when it takes sound,
-  // dropped when not. Returns within a second whatever the device does. Does
-  // nothing when the stream does not play.
-  void stop();
+  // then the recovery, and stops the device: drained when it takes sound and
+  // `drain` asks, dropped otherwise. Returns within a second whatever the
+  // device does. Does nothing when the stream does not play.
+  void stop(bool drain = true);
   bool playing() const { return device_ != nullptr; }
 
  private:
@@ -53,6 +53,9 @@ struct FSOUND_STREAM {
   std::unique_ptr<DeviceRecovery> recovery_;
   // Set by the play thread, read once it has ended.
   bool deviceLost_ = false;
+  // Set when the stream plays again on a device closed on purpose: not a
+  // loss unless the device fails to open.
+  bool resuming_ = false;
   const char* lossText_ = "";
   std::mutex sleepMutex_;
   std::condition_variable_any wakeUp_;

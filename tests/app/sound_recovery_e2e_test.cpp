@@ -7,16 +7,22 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/raw_input.h"
 #include "support/child_process.h"
 #include "support/jack_server.h"
 #include "support/pulse_server.h"
 #include "support/row_name.h"
 #include "support/synth_process.h"
+#include "support/wait_until.h"
+#include "support/wav_file.h"
 
 namespace {
 
@@ -75,6 +81,58 @@ TEST(SoundRecoveryTest, AKilledJackServerIsToldAndDoesNotHoldUpTheEnd) {
   server.kill();
   expectToldLost(synth, before);
   expectQuitAtOnce(synth, terminal);
+}
+
+// Ctrl-Z takes the program's JACK client out of the server's graph before the
+// program stops: the server goes on serving others all the while, and the
+// sound goes on once the program is continued.
+TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
+  JackServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  synth.type("\x1a");
+  ASSERT_EQ(synth.waitForStop(), SIGTSTP) << synth.output();
+  // Longer than a JACK server waits on a client that does not answer.
+  for (int second = 0; second < 6; ++second) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(server.run({"timeout", "5", "jack_lsp"}, "jack_lsp_stopped.log"))
+        << "second " << second << "\n"
+        << server.log();
+  }
+  const size_t continued = synth.output().size();
+  kill(synth.pid(), SIGCONT);
+  const std::string raw = describe(rawInputSettings(terminal.initial()));
+  EXPECT_TRUE(waitUntil([&] { return describe(terminal.settings()) == raw; }));
+
+  // The program's ports again, and sound on them: "x" starts a note.
+  EXPECT_TRUE(waitUntil([&] {
+    return server.run({"jack_lsp"}, "jack_lsp_continued.log") &&
+           server.folder().read("jack_lsp_continued.log").find("PortAudio:out_0") !=
+               std::string::npos;
+  })) << server.folder().read("jack_lsp_continued.log");
+  synth.type("x");
+  EXPECT_TRUE(synth.waitFor("VCA [", continued)) << synth.output();
+  const std::filesystem::path wav = server.folder() / "after.wav";
+  ChildProcess recorder(
+      {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16", "PortAudio:out_0", "PortAudio:out_1"},
+      server.environment(), (server.folder() / "jack_rec.log").string());
+  EXPECT_EQ(recorder.waitForExit(), 0) << server.folder().read("jack_rec.log");
+  std::filesystem::copy_file(wav, "/tmp/sh/after.wav", std::filesystem::copy_options::overwrite_existing);
+  const std::vector<int16_t> samples = readWavSamples(wav);
+  int peak = 0;
+  for (const int16_t sample : samples) {
+    peak = std::max(peak, std::abs(int{sample}));
+  }
+  EXPECT_GT(peak, 1000) << "silent after continuing\n" << synth.output();
+  EXPECT_EQ(synth.output().find("Sound lost", continued), std::string::npos) << synth.output();
+  EXPECT_TRUE(server.run({"timeout", "5", "jack_lsp"}, "jack_lsp_after.log")) << server.log();
+
+  synth.type(".");
+  const int status = synth.waitForExit(kEndsWithinMs);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
 }
 
 // What happens to the PulseAudio server, and whether the sound is to come
