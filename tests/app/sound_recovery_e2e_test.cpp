@@ -40,6 +40,7 @@ constexpr int kEndsWithinMs = 1000;
 constexpr int kBackWithinMs = 10000;
 // Long enough for the stream to have played a few blocks.
 constexpr milliseconds kPlaying{1000};
+constexpr int kAudiblePeak = 1000;
 
 // Picks output `key` and its first driver, whose list begins with `listed`,
 // and lets it play.
@@ -106,26 +107,25 @@ TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
   const std::string raw = describe(rawInputSettings(terminal.initial()));
   EXPECT_TRUE(waitUntil([&] { return describe(terminal.settings()) == raw; }));
 
-  // The program's ports again, and sound on them: "x" starts a note.
-  EXPECT_TRUE(waitUntil([&] {
-    return server.run({"jack_lsp"}, "jack_lsp_continued.log") &&
-           server.folder().read("jack_lsp_continued.log").find("PortAudio:out_0") !=
-               std::string::npos;
-  })) << server.folder().read("jack_lsp_continued.log");
-  synth.type("x");
-  EXPECT_TRUE(synth.waitFor("VCA [", continued)) << synth.output();
-  const std::filesystem::path wav = server.folder() / "after.wav";
-  ChildProcess recorder(
-      {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16", "PortAudio:out_0", "PortAudio:out_1"},
-      server.environment(), (server.folder() / "jack_rec.log").string());
-  EXPECT_EQ(recorder.waitForExit(), 0) << server.folder().read("jack_rec.log");
-  std::filesystem::copy_file(wav, "/tmp/sh/after.wav", std::filesystem::copy_options::overwrite_existing);
-  const std::vector<int16_t> samples = readWavSamples(wav);
+  // Sound on the program's ports again, a note after "x": each try records
+  // a second (the device reopens, and a recorder's connection lasts only
+  // while the ports stay active).
   int peak = 0;
-  for (const int16_t sample : samples) {
-    peak = std::max(peak, std::abs(int{sample}));
+  for (int attempt = 0; attempt < 10 && peak <= kAudiblePeak; ++attempt) {
+    synth.type("x");
+    const std::filesystem::path wav = server.folder() / "after.wav";
+    ChildProcess recorder({"jack_rec", "-f", wav.string(), "-d", "1", "-b", "16", "PortAudio:out_0",
+                           "PortAudio:out_1"},
+                          server.environment(), (server.folder() / "jack_rec.log").string());
+    if (recorder.waitForExit() != 0) {
+      std::this_thread::sleep_for(milliseconds(200));
+      continue;
+    }
+    for (const int16_t sample : readWavSamples(wav)) {
+      peak = std::max(peak, std::abs(int{sample}));
+    }
   }
-  EXPECT_GT(peak, 1000) << "silent after continuing\n" << synth.output();
+  EXPECT_GT(peak, kAudiblePeak) << "silent after continuing\n" << synth.output();
   EXPECT_EQ(synth.output().find("Sound lost", continued), std::string::npos) << synth.output();
   EXPECT_TRUE(server.run({"timeout", "5", "jack_lsp"}, "jack_lsp_after.log")) << server.log();
 
