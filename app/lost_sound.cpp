@@ -24,10 +24,9 @@ std::optional<std::string> LostSoundReport::update(const SoundStats& stats, Cloc
   }
   if (stats.soundBack != reportedBack_) {
     reportedBack_ = stats.soundBack;
-    // The blocks lost while the device was away belong to the loss told; the
-    // next loss is news again.
+    // The blocks lost while the device was away belong to the loss told. A
+    // device that comes and goes is still told of at most every 10 s.
     reportedLosses_ = lossesOf(stats);
-    lastLine_.reset();
     lines += "Sound back after " + std::to_string(stats.lastBackAfterSeconds) + " s\n";
   }
   if (lines.empty()) {

@@ -10,9 +10,8 @@
 // Tells the user when sound is lost (blocks the device refused, or underflows
 // of a device that ran out of frames): one line the first time, with the
 // sound library's words for it, then at most one line every 10 s while it
-// goes on, one line when a lost device plays again ("Sound back after N s",
-// after which a loss is told at once again), and a summary when the program
-// ends.
+// goes on, one line when a lost device plays again ("Sound back after N s"),
+// and a summary when the program ends.
 class LostSoundReport {
  public:
   using Clock = std::chrono::steady_clock;

@@ -49,7 +49,7 @@ TEST(LostSoundReportTest, TellsAtMostOnceInTenSecondsWhileItGoesOn) {
             "Sound lost: File too large (blocks lost 7, underflows 1)\n");
 }
 
-TEST(LostSoundReportTest, TellsOnceWhenTheSoundIsBackAndThenANewLossAtOnce) {
+TEST(LostSoundReportTest, TellsOnceWhenTheSoundIsBackAndANewLossAtMostTenSecondsOn) {
   LostSoundReport report;
   ASSERT_TRUE(report.update(lost(1, 0, "the device stopped taking sound"), kStart));
   EXPECT_EQ(report.update(back(lost(12, 0, "the device stopped taking sound"), 1, 2),
@@ -59,7 +59,10 @@ TEST(LostSoundReportTest, TellsOnceWhenTheSoundIsBackAndThenANewLossAtOnce) {
                           kStart + seconds(3)),
             std::nullopt);
   EXPECT_EQ(report.update(back(lost(13, 0, "Unanticipated host error"), 1, 2), kStart + seconds(4)),
-            "Sound lost: Unanticipated host error (blocks lost 13, underflows 0)\n");
+            std::nullopt);
+  EXPECT_EQ(
+      report.update(back(lost(13, 0, "Unanticipated host error"), 1, 2), kStart + seconds(10)),
+      "Sound lost: Unanticipated host error (blocks lost 13, underflows 0)\n");
   // A loss and its end in one pass: both, in that order.
   EXPECT_EQ(
       report.update(back(lost(14, 0, "Unanticipated host error"), 2, 0), kStart + seconds(20)),
