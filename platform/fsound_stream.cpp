@@ -18,9 +18,8 @@ constexpr int kBytesPerFrame = 4;
 constexpr const char* kNotReopened = "the device did not open again";
 // The least the device must still hold when a fill sets out. A key waits for
 // the next fill (half a block, 93 ms, on average) and then for this, so each
-// 10 ms here adds 10 ms to its way to the ear. A fill takes 2 to 5 ms; on
-// this project's virtual machine even a bare real-time loop was seen to wake
-// up to 27 ms late, and the margin widens after such a fill.
+// 10 ms here adds 10 ms to its way to the ear. It covers a fill (2 to 5 ms)
+// and a wake-up some 15 ms late; FillMargin widens it after a slower fill.
 constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(20);
 
 // The play thread takes no asynchronous signal: a signal handler never
