@@ -1,9 +1,11 @@
 // The real synth program when its sound server goes away under it, each
 // server started by the test in a private folder and ended by it: a JACK
-// server killed, and a PulseAudio server killed and started again, or whose
-// sink is suspended and resumed. The loss is told at once, "." ends the
-// program at once whatever the server does, with the summary and the
-// terminal as it was, and a server that comes back gets the sound again.
+// server killed (then "." or Escape in the window on an Xvfb of the test's
+// own), a program stopped by Ctrl-Z for longer than JACK waits on a client,
+// and a PulseAudio server killed and started again, or whose sink is
+// suspended and resumed. The loss is told at once, the program ends at once
+// whatever the server does, with the summary and the terminal as it was, and
+// a server that comes back gets the sound again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -21,6 +23,7 @@
 #include "support/pulse_server.h"
 #include "support/row_name.h"
 #include "support/synth_process.h"
+#include "support/virtual_display.h"
 #include "support/wait_until.h"
 #include "support/wav_file.h"
 
@@ -82,6 +85,46 @@ TEST(SoundRecoveryTest, AKilledJackServerIsToldAndDoesNotHoldUpTheEnd) {
   server.kill();
   expectToldLost(synth, before);
   expectQuitAtOnce(synth, terminal);
+}
+
+// Runs an X tool against `display` for at most ten seconds; its exit code.
+// What it printed is in xtool.log in `folder`.
+int runXTool(const VirtualDisplay& display, const PrivateFolder& folder,
+             std::vector<std::string> command) {
+  command.insert(command.begin(), {"timeout", "10"});
+  ChildProcess tool(command, {"DISPLAY=" + display.name()}, (folder / "xtool.log").string());
+  return tool.waitForExit();
+}
+
+// Escape in the window ends the program as "." does, the server gone or not.
+TEST(SoundRecoveryTest, EscapeInTheWindowAfterTheJackServerIsKilledEndsAtOnce) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty());
+  JackServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  std::vector<std::string> environment = server.environment();
+  environment.insert(environment.end(), {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display.name()});
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, environment);
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  ASSERT_EQ(runXTool(display, server.folder(),
+                     {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^synth$"}),
+            0)
+      << server.folder().read("xtool.log");
+  const std::string found = server.folder().read("xtool.log");
+  const std::string window = found.substr(0, found.find('\n'));
+  const size_t before = synth.output().size();
+  server.kill();
+  expectToldLost(synth, before);
+
+  ASSERT_EQ(runXTool(display, server.folder(),
+                     {"xdotool", "windowfocus", "--sync", window, "key", "Escape"}),
+            0)
+      << server.folder().read("xtool.log");
+  const int status = synth.waitForExit(kEndsWithinMs);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+  EXPECT_NE(synth.output().find("Sound lost while playing: "), std::string::npos) << synth.output();
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
 }
 
 // Ctrl-Z takes the program's JACK client out of the server's graph before the
