@@ -39,8 +39,9 @@ constexpr int64_t kConverterSlack = 8;
 // Stop and close together stay inside the second a user waits on quitting.
 // PortAudio's JACK stream plays all it holds even when aborted.
 constexpr std::chrono::milliseconds kStopLimit{700};
-// The proof's stop waits for the whole buffer through JACK.
-constexpr std::chrono::milliseconds kProofStopLimit{2000};
+// The proof's stop waits for the whole buffer to play through JACK (0.8 s),
+// however slow the build.
+constexpr std::chrono::milliseconds kProofStopLimit{5000};
 constexpr std::chrono::milliseconds kCloseLimit{300};
 constexpr const char* kStoppedTaking = "the device stopped taking sound";
 
