@@ -21,6 +21,9 @@ class LossPacing {
     return true;
   }
 
+  // Counts `losses` as told without a line of their own.
+  void markTold(uint64_t losses) { told_ = losses; }
+
  private:
   static constexpr auto kQuietTime = std::chrono::seconds(10);
 

@@ -16,10 +16,21 @@ std::string counts(const SoundStats& stats) {
 }  // namespace
 
 std::optional<std::string> LostSoundReport::update(const SoundStats& stats, Clock::time_point now) {
-  if (!pacing_.due(lossesOf(stats), now)) {
+  std::string lines;
+  if (pacing_.due(lossesOf(stats), now)) {
+    lines = "Sound lost: " + std::string(stats.lastLoss) + " (" + counts(stats) + ")\n";
+  }
+  if (stats.soundBack != reportedBack_) {
+    reportedBack_ = stats.soundBack;
+    // The blocks lost while the device was away belong to the loss told. A
+    // device that comes and goes is still told of at most every 10 s.
+    pacing_.markTold(lossesOf(stats));
+    lines += "Sound back after " + std::to_string(stats.lastBackAfterSeconds) + " s\n";
+  }
+  if (lines.empty()) {
     return std::nullopt;
   }
-  return "Sound lost: " + std::string(stats.lastLoss) + " (" + counts(stats) + ")\n";
+  return lines;
 }
 
 std::optional<std::string> LostSoundReport::summary(const SoundStats& stats) {

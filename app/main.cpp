@@ -13,7 +13,9 @@
 #include "platform/console.h"
 #include "platform/console_output.h"
 #include "platform/console_screen.h"
+#include "platform/console_signals.h"
 #include "platform/fsound_fill_events.h"
+#include "platform/fsound_pause.h"
 #include "platform/standard_streams.h"
 #include "sound/setup_sound.h"
 #include "synth/voice.h"
@@ -44,9 +46,16 @@ void printHelp() {
 // Plays until the user quits: "." on the console, or Escape or the close
 // button in the window. Each pass waits for a key, a window event or the end
 // of a fill call (the gate closes only inside a fill), then runs the
-// auto-play check.
+// auto-play check. Ctrl-Z stops the sound before the process stops, and
+// starts it again when the process goes on.
 void play() {
+  const int stopFd = deferConsoleStops();
   for (;;) {
+    if (takeConsoleStop()) {
+      fsoundPauseStreams();
+      consoleStopNow();
+      fsoundResumeStreams();
+    }
     if (!pumpWindowEvents()) {
       return;
     }
@@ -56,7 +65,7 @@ void play() {
     reportRecording();
     const int windowFd = windowEventFd();
     const int fillFd = fsoundFillEventFd();
-    if (!consoleKeyWaiting(passWaitMs(posted, windowFd, fillFd), {windowFd, fillFd})) {
+    if (!consoleKeyWaiting(passWaitMs(posted, windowFd, fillFd), {windowFd, fillFd, stopFd})) {
       continue;
     }
     const int key = consoleReadKey();

@@ -1,5 +1,6 @@
 #include "platform/console_signals.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -43,8 +44,14 @@ void onEndingSignal(int signalNumber) {
   endBySignal(signalNumber);
 }
 
-void onStop(int) {
-  const int savedErrno = errno;
+void onStop(int);
+
+// The pipe that a deferred Ctrl-Z writes to, both ends non-blocking; -1 until
+// deferConsoleStops().
+int stopPipe[2] = {-1, -1};
+std::atomic<int> stopsDeferred{0};
+
+void stopNow() {
   putTerminalBack();
   // The process stops as the default action would, as soon as the signal is
   // let through; it goes on from here when continued. An orphaned process
@@ -54,6 +61,17 @@ void onStop(int) {
   unblock(SIGTSTP);
   setDisposition(SIGTSTP, onStop);
   enterRawInput();
+}
+
+void onStop(int) {
+  const int savedErrno = errno;
+  if (stopsDeferred.load(std::memory_order_relaxed) != 0) {
+    const char stop = 1;
+    // A full pipe already holds a stop.
+    [[maybe_unused]] const ssize_t written = write(stopPipe[1], &stop, 1);
+  } else {
+    stopNow();
+  }
   errno = savedErrno;
 }
 
@@ -86,6 +104,35 @@ void installConsoleSignalHandlers() {
 
 void setEndingHook(void (*hook)()) {
   endingHook.store(hook);
+}
+
+int deferConsoleStops() {
+  if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    stopPipe[0] = stopPipe[1] = -1;
+    return -1;
+  }
+  stopsDeferred.store(1, std::memory_order_relaxed);
+  return stopPipe[0];
+}
+
+bool takeConsoleStop() {
+  char taken[16];
+  bool any = false;
+  while (stopPipe[0] >= 0 && read(stopPipe[0], taken, sizeof taken) > 0) {
+    any = true;
+  }
+  return any;
+}
+
+void consoleStopNow() {
+  // As in the handler: no other signal handler runs while the process stops
+  // and comes back.
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &saved);
+  stopNow();
+  pthread_sigmask(SIG_SETMASK, &saved, nullptr);
 }
 
 void endBySignal(int signalNumber) {

@@ -18,6 +18,19 @@ void installConsoleSignalHandlers();
 // in time. nullptr: none.
 void setEndingHook(void (*hook)());
 
+// From now on Ctrl-Z (SIGTSTP) does not stop the process by itself: it makes
+// the returned descriptor readable, and the thread that waits on it puts away
+// what must not stop with the process (the sound device: a JACK server drops
+// a client that stops answering), then calls consoleStopNow(). -1 when no pipe
+// could be made: Ctrl-Z then stops the process at once.
+int deferConsoleStops();
+// Whether a Ctrl-Z came since the last call; empties the descriptor. Never
+// blocks.
+bool takeConsoleStop();
+// Puts the terminal back and stops the process as Ctrl-Z does; returns once
+// it is continued, with raw input again.
+void consoleStopNow();
+
 // Releases the terminal, runs the ending hook and ends the process by `signalNumber` with its
 // default action, even when the signal is ignored or blocked.
 // Async-signal-safe.

@@ -7,6 +7,7 @@
 
 #include "platform/fsound_device.h"
 #include "platform/fsound_drivers.h"
+#include "platform/fsound_pause.h"
 #include "platform/fsound_stream.h"
 
 namespace {
@@ -18,8 +19,14 @@ struct Library {
   ~Library() { close(); }
 
   void close() {
+    paused.clear();
     streams.clear();
-    device.close();
+    // A device still held by a retry that hangs in the library is left to
+    // it, on purpose, never to be touched here again.
+    if (device.use_count() > 1) {
+      device = std::make_shared<OutputDevice>();
+    }
+    device->close();
     ready = false;
   }
 
@@ -37,9 +44,11 @@ struct Library {
   int driver = 0;
   bool ready = false;
   int rate = 0;
-  OutputDevice device;
+  std::shared_ptr<OutputDevice> device = std::make_shared<OutputDevice>();
   // Destroyed before the device: a stream stops before its device closes.
   std::vector<std::unique_ptr<FSOUND_STREAM>> streams;
+  // Streams stopped by fsoundPauseStreams(), to be played again.
+  std::vector<FSOUND_STREAM*> paused;
 };
 
 Library& library() {
@@ -113,7 +122,7 @@ signed char FSOUND_Init(int mixRate, int maxSoftwareChannels, unsigned int /*fla
   }
   const PaDeviceIndex device = drivers[lib.driver].device;
   if (device != paNoDevice) {
-    if (const int error = lib.device.open(device, mixRate); error != FMOD_ERR_NONE) {
+    if (const int error = lib.device->open(device, mixRate); error != FMOD_ERR_NONE) {
       return fail<signed char>(error, 0);
     }
   }
@@ -165,10 +174,36 @@ signed char FSOUND_Stream_Close(FSOUND_STREAM* stream) {
   if (owned == lib.streams.end()) {
     return fail<signed char>(FMOD_ERR_INVALID_PARAM, 0);
   }
+  std::erase(lib.paused, stream);
   lib.streams.erase(owned);
   return 1;
 }
 
 void FSOUND_Close() {
   library().close();
+}
+
+void fsoundPauseStreams() {
+  Library& lib = library();
+  for (const auto& stream : lib.streams) {
+    if (stream->playing()) {
+      stream->stop(false);
+      lib.paused.push_back(stream.get());
+    }
+  }
+  if (lib.paused.empty() || lib.device.use_count() > 1) {
+    return;
+  }
+  // A JACK server waits on every client, active or not, when another one
+  // comes or goes: only a closed client leaves it free while this process
+  // is stopped. PortAudio's JACK client is closed with PortAudio.
+  lib.device->suspend();
+}
+
+void fsoundResumeStreams() {
+  Library& lib = library();
+  for (FSOUND_STREAM* stream : lib.paused) {
+    stream->play(lib.device);
+  }
+  lib.paused.clear();
 }

@@ -19,8 +19,12 @@
 // function is called on the library's thread, one call at a time, at real-time
 // priority where the system grants it: on a device that tells how much it
 // holds, as late as is safe (fsound_pacer.h), elsewhere a block ahead of what
-// is heard; a result of 0 ends the calls. A device that fails while playing
-// leaves the calls going on in time. FSOUND_Stream_Close
+// is heard; a result of 0 ends the calls. The thread writes only what the
+// device has room for: a device that fails, or takes nothing for a block's
+// time past the moment what it held has played, is lost, and the calls go on
+// in time, each block counted lost, while another thread opens the same
+// device again every 2 s (fsound_recovery.h). No call waits on a device for
+// more than a second. FSOUND_Stream_Close
 // and FSOUND_Close may be called again: a closed or unknown stream is refused
 // with FMOD_ERR_INVALID_PARAM. FSOUND_Close also closes the streams left open.
 // A driver index outside the list is refused with FMOD_ERR_INVALID_PARAM

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "platform/fsound.h"
+#include "platform/fsound_bounded_call.h"
+#include "platform/fsound_portaudio.h"
+#include "platform/fsound_take_watch.h"
 #include "platform/real_time_priority.h"
 
 namespace {
@@ -23,6 +28,22 @@ constexpr int64_t kFloatStretchFrames = 1024;
 // The rates a device may give as its own: those of real cards and servers.
 constexpr double kLowestRate = 8000.0;
 constexpr double kHighestRate = 768000.0;
+// How long the proof silence may wait for the device to take a frame: a
+// server's stream may take its first frames late.
+constexpr SoundClock::duration kProofPatience = std::chrono::seconds(2);
+// The wait between two looks at a full device's room: a fraction of a period,
+// and few enough wake-ups to cost nothing.
+constexpr SoundClock::duration kRoomPoll = std::chrono::milliseconds(5);
+// Device frames a converter may make beyond the exact count for a stretch.
+constexpr int64_t kConverterSlack = 8;
+// Stop and close together stay inside the second a user waits on quitting.
+// PortAudio's JACK stream plays all it holds even when aborted.
+constexpr std::chrono::milliseconds kStopLimit{700};
+// The proof's stop waits for the whole buffer to play through JACK (0.8 s),
+// however slow the build.
+constexpr std::chrono::milliseconds kProofStopLimit{5000};
+constexpr std::chrono::milliseconds kCloseLimit{300};
+constexpr const char* kStoppedTaking = "the device stopped taking sound";
 
 // PortAudio 19.6 overruns a buffer of its own when a JACK stream that is
 // written to takes anything but JACK's own 32-bit float samples.
@@ -63,6 +84,9 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
   if (info == nullptr) {
     return FMOD_ERR_INIT;
   }
+  // Named only once open: a device that never opened is not lost.
+  name_.clear();
+  rate_ = rate;
   PaSampleFormat format = sampleFormatFor(*info);
   int deviceRate = rate;
   PaError error = openAt(device, *info, rate, format);
@@ -93,6 +117,10 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
     close();
     return FMOD_ERR_INIT;
   }
+  if (const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi); api != nullptr) {
+    hostApi_ = api->type;
+  }
+  name_ = info->name;
   return FMOD_ERR_NONE;
 }
 
@@ -111,15 +139,69 @@ bool OutputDevice::playsSilence() {
   if (Pa_StartStream(stream_) != paNoError) {
     return false;
   }
-  const WriteResult written = write(silence.data(), frames);
+  const WriteResult written =
+      write(silence.data(), frames, kProofPatience, [](SoundClock::time_point until) {
+        std::this_thread::sleep_until(until);
+        return true;
+      });
   // The rest of the silence need not be heard.
-  const PaError stopped = Pa_AbortStream(stream_);
-  return written != WriteResult::failed && stopped == paNoError;
+  stop(false, kProofStopLimit);
+  return (written == WriteResult::played || written == WriteResult::underflowed) &&
+         stream_ != nullptr;
+}
+
+void OutputDevice::suspend() {
+  if (stream_ == nullptr) {
+    return;
+  }
+  close();
+  suspended_ = stopPortAudio();
+}
+
+int OutputDevice::reopen() {
+  suspended_ = false;
+  const PaHostApiTypeId hostApi = hostApi_;
+  const std::string name = name_;
+  const int rate = rate_;
+  close();
+  if (name.empty() || !restartPortAudio()) {
+    return FMOD_ERR_INIT;
+  }
+  int error = FMOD_ERR_INIT;
+  const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(hostApi);
+  const PaHostApiInfo* info = Pa_GetHostApiInfo(api);
+  for (int i = 0; info != nullptr && i < info->deviceCount; ++i) {
+    const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
+    const PaDeviceInfo* each = Pa_GetDeviceInfo(device);
+    if (each != nullptr && each->maxOutputChannels >= kChannels && name == each->name) {
+      error = open(device, rate);
+      break;
+    }
+  }
+  if (error == FMOD_ERR_NONE && !start()) {
+    close();
+    error = FMOD_ERR_PLAY;
+  }
+  if (error != FMOD_ERR_NONE) {
+    // Nothing open: the next reopen looks for the same device.
+    hostApi_ = hostApi;
+    name_ = name;
+  }
+  return error;
+}
+
+void OutputDevice::abandonStream() {
+  // Whatever PortAudio does with it from now on, nothing here calls it again.
+  noteAbandonedStream();
+  stream_ = nullptr;
 }
 
 void OutputDevice::close() {
   if (stream_ != nullptr) {
-    Pa_CloseStream(stream_);
+    PaStream* const stream = stream_;
+    if (!runWithin(kCloseLimit, [stream] { Pa_CloseStream(stream); })) {
+      abandonStream();
+    }
     stream_ = nullptr;
   }
   floatFrames_.clear();
@@ -132,23 +214,76 @@ bool OutputDevice::start() {
   return stream_ == nullptr || Pa_StartStream(stream_) == paNoError;
 }
 
-void OutputDevice::stop() {
-  if (stream_ != nullptr && Pa_StopStream(stream_) != paNoError) {
-    Pa_AbortStream(stream_);
+void OutputDevice::stop(bool drain) {
+  stop(drain, kStopLimit);
+}
+
+void OutputDevice::stop(bool drain, std::chrono::milliseconds limit) {
+  if (stream_ == nullptr) {
+    return;
+  }
+  PaStream* const stream = stream_;
+  const bool stopped = runWithin(limit, [stream, drain] {
+    if (!drain || Pa_StopStream(stream) != paNoError) {
+      Pa_AbortStream(stream);
+    }
+  });
+  if (!stopped) {
+    abandonStream();
+    close();
   }
 }
 
-WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount) {
+int64_t OutputDevice::room() {
+  if (stream_ == nullptr) {
+    return std::numeric_limits<int64_t>::max();
+  }
+  const long available = Pa_GetStreamWriteAvailable(stream_);
+  if (available < 0) {
+    failureText_ = Pa_GetErrorText(static_cast<PaError>(available));
+    return -1;
+  }
+  return converter_ ? streamFrames(std::max<int64_t>(available - kConverterSlack, 0)) : available;
+}
+
+WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount,
+                                SoundClock::duration patience, const WaitUntil& waitUntil) {
   if (stream_ == nullptr) {
     return WriteResult::played;
   }
-  const PaError error = floatFrames_.empty() ? Pa_WriteStream(stream_, frames, frameCount)
-                                             : writeAsFloats(frames, frameCount);
-  if (error == paNoError) {
-    return WriteResult::played;
+  WriteResult result = WriteResult::played;
+  TakeWatch watch(SoundClock::now(), heldTime(), patience);
+  for (int64_t done = 0; done < frameCount;) {
+    const int64_t room = this->room();
+    if (room < 0) {
+      return WriteResult::failed;
+    }
+    if (room == 0) {
+      const SoundClock::time_point now = SoundClock::now();
+      if (watch.stopped(now)) {
+        failureText_ = kStoppedTaking;
+        return WriteResult::stalled;
+      }
+      if (!waitUntil(std::min(now + kRoomPoll, watch.giveUpAt()))) {
+        return WriteResult::interrupted;
+      }
+      continue;
+    }
+    const int64_t count = std::min(room, frameCount - done);
+    const int16_t* from = frames + done * kChannels;
+    const PaError error =
+        floatFrames_.empty() ? Pa_WriteStream(stream_, from, count) : writeAsFloats(from, count);
+    if (error != paNoError) {
+      failureText_ = Pa_GetErrorText(error);
+      if (error != paOutputUnderflowed) {
+        return WriteResult::failed;
+      }
+      result = WriteResult::underflowed;
+    }
+    done += count;
+    watch.took(SoundClock::now(), heldTime());
   }
-  failureText_ = Pa_GetErrorText(error);
-  return error == paOutputUnderflowed ? WriteResult::underflowed : WriteResult::failed;
+  return result;
 }
 
 PaError OutputDevice::writeAsFloats(const int16_t* frames, int64_t frameCount) {
@@ -175,6 +310,10 @@ PaError OutputDevice::writeAsFloats(const int16_t* frames, int64_t frameCount) {
     }
   }
   return result;
+}
+
+SoundClock::duration OutputDevice::heldTime() const {
+  return rate_ > 0 ? playingTime(pendingFrames(), rate_) : SoundClock::duration::zero();
 }
 
 int64_t OutputDevice::pendingFrames() const {

@@ -2,20 +2,30 @@
 
 #include <portaudio.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/fsound_clock.h"
 #include "platform/fsound_rate_converter.h"
 
-// How one block's write went.
-enum class WriteResult { played, underflowed, failed };
+// How one block's write went: all of it taken (after the device ran out of
+// frames, for underflowed), refused, not taken in time, or cut short by the
+// writer's wait.
+enum class WriteResult { played, underflowed, failed, stalled, interrupted };
+
+// A writer's wait for room: sleeps until the time given; false when the
+// writer is to give up at once.
+using WaitUntil = std::function<bool(SoundClock::time_point)>;
 
 // The FMOD_ERR_* code for a PortAudio error from opening a device.
 int openErrorCode(PaError error);
 
 // The output that the library plays on: a PortAudio device taking 16-bit
-// stereo frames with blocking writes, or, when none is open, the silent output
+// stereo frames, written no more than it has room for, or, when none is open, the silent output
 // that takes every block at once. A device that does not play at the stream's
 // rate (a JACK server at 48000 Hz, a card without 44100 Hz) plays at its own,
 // and the frames are converted on the way; frame counts are the stream's.
@@ -31,18 +41,43 @@ class OutputDevice {
   // more silence than it can hold and stops it. Returns FMOD_ERR_NONE or the
   // error code.
   int open(PaDeviceIndex device, int rate);
-  // Back to the silent output.
+  // Opens the device opened last once more, by its host API and name, after
+  // starting PortAudio anew so that a restarted server is seen, and starts it.
+  // Returns FMOD_ERR_NONE or the error code.
+  int reopen();
+  // Closes the device and PortAudio with it, for reopen() to open again: no
+  // client of a sound server stays open. Each call returns within a second.
+  void suspend();
+  // Whether suspend() closed the device; reopen() clears it.
+  bool suspended() const { return suspended_; }
+  // Back to the silent output. A close that does not return within
+  // kCloseLimit leaves the stream to PortAudio.
   void close();
 
-  // Around a stream's blocks.
+  // Around a stream's blocks. `drain`: what the device holds is played first;
+  // otherwise it is dropped. A stop that does not return within kStopLimit
+  // (a server that is gone) leaves the stream to PortAudio, and the device is
+  // the silent output from then on.
   bool start();
-  void stop();
+  void stop(bool drain);
 
-  WriteResult write(const int16_t* frames, int64_t frameCount);
-  // PortAudio's words for why the last write that did not play went wrong:
-  // a text that lives as long as the process. (PortAudio leaves the host's
-  // own words unset for a failed write.)
+  // Writes the frames as the device makes room for them, waiting through
+  // `waitUntil` in small steps, and gives up (stalled) when the device takes
+  // no frame for `patience` past the time what it holds has played
+  // (fsound_take_watch.h). Never waits inside PortAudio.
+  WriteResult write(const int16_t* frames, int64_t frameCount, SoundClock::duration patience,
+                    const WaitUntil& waitUntil);
+  // PortAudio's words for why the last write that did not play went wrong,
+  // or ours for a device that stopped taking frames: a text that lives as
+  // long as the process. (PortAudio leaves the host's own words unset for a
+  // failed write.)
   const char* failureText() const { return failureText_; }
+  // Whether a device was opened and is no longer (its stream closed after it
+  // stopped taking sound, or left to PortAudio).
+  bool wasLost() const { return stream_ == nullptr && !name_.empty(); }
+  // The stream's frames that can be written now without waiting; -1 when the
+  // device fails (failureText() tells why).
+  int64_t room();
   // Frames written that the device still holds, as far as it tells; 0 when
   // it does not.
   int64_t pendingFrames() const;
@@ -56,12 +91,21 @@ class OutputDevice {
   PaError openAt(PaDeviceIndex device, const PaDeviceInfo& info, int rate, PaSampleFormat format);
   bool playsSilence();
   PaError writeAsFloats(const int16_t* frames, int64_t frameCount);
+  void abandonStream();
+  // How long what the device holds takes to play.
+  SoundClock::duration heldTime() const;
+  void stop(bool drain, std::chrono::milliseconds limit);
   // The stream's frames that play as long as `frames` of the device.
   int64_t streamFrames(int64_t frames) const {
     return converter_ ? converter_->toStreamFrames(frames) : frames;
   }
 
   PaStream* stream_ = nullptr;
+  // What reopen() opens again.
+  PaHostApiTypeId hostApi_ = paInDevelopment;
+  std::string name_;
+  int rate_ = 0;
+  bool suspended_ = false;
   int64_t bufferFrames_ = 0;
   int64_t periodFrames_ = 0;
   const char* failureText_ = "";

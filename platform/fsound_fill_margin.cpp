@@ -12,9 +12,9 @@ void FillMargin::noteFill(SoundClock::duration took, SoundClock::duration takenA
   const SoundClock::duration slowest = *std::max_element(took_.begin(), took_.end());
   const SoundClock::duration step =
       std::max(devicePeriod_, *std::max_element(takenAhead_.begin(), takenAhead_.end()));
-  // Once, not twice over: what makes a fill slow here is a wake-up that the
-  // machine delays, which does not grow with the fill. Doubled, one wake-up
-  // 67 ms late held every key 150 ms late for six seconds on a quiet machine.
+  // The slowest fill counts once, not twice over: what makes a fill slow is a
+  // late wake-up, which does not grow with the fill, and each millisecond
+  // added here delays every key by as much.
   margin_ = std::max(floor_, slowest + step);
   fillsSinceDry_ = std::min(fillsSinceDry_ + 1, kFillsAfterRunningDry);
   if (fillsSinceDry_ < kFillsAfterRunningDry) {

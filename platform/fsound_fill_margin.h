@@ -26,16 +26,14 @@ class FillMargin {
   void noteRanDry();
   SoundClock::duration margin() const { return margin_; }
 
-  // About three seconds of fills: a slow one is remembered that long. On a
-  // virtual machine whose host takes its cores away, wake-ups at real-time
-  // priority came up to 190 ms late, in bursts whose stalls were 0.2 to 3.5 s
-  // apart; while a slow fill is remembered every key is heard later by as
-  // much, so the memory is about as long as the longest such gap.
+  // About three seconds of fills: a slow one is remembered that long. A
+  // machine whose cores are taken away stalls in bursts up to 3.5 s apart, and
+  // while a slow fill is remembered every key is heard later by as much, so
+  // the memory is as long as such a gap and no longer.
   static constexpr size_t kRecentFills = 16;
-  // About a minute of fills. Two busy loops on this project's two cores gave
-  // stalls every few seconds, and each underflow through a sound server costs
-  // more than the wait it saves; on a machine to itself the device ran dry
-  // about once a minute or less.
+  // About a minute of fills: an underflow through a sound server costs more
+  // than the wait it saves, and a machine that ran the device dry once tends
+  // to again within the minute.
   static constexpr size_t kFillsAfterRunningDry = 320;
 
  private:

@@ -5,6 +5,11 @@
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
 
+#include <atomic>
+#include <chrono>
+
+#include "platform/fsound_bounded_call.h"
+
 // PortAudio's hook for its own diagnostics ("Expression ... failed" on every
 // failing host call). Its shared library hides it and its headers do not
 // declare it, so the library is linked from its static archive.
@@ -18,23 +23,70 @@ namespace {
 // buffer is 12.5 ms. PortAudio's own 4 would make it 100 ms, and a sound
 // server would take the frames in steps that large.
 constexpr int kAlsaPeriods = 32;
+// With no stream open, terminating closes the host APIs' server connections.
+constexpr std::chrono::milliseconds kTerminateLimit{300};
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 void ignoreMessage(const char*) {}
 
-bool initialise() {
+// PortAudio's JACK host API sets JACK's handlers as it starts.
+void quietDiagnostics() {
   snd_lib_error_set_handler(ignoreAlsaMessage);
   jack_set_error_function(ignoreMessage);
   jack_set_info_function(ignoreMessage);
   PaUtil_SetDebugPrintFunction(ignoreMessage);
+}
+
+bool initialise() {
+  quietDiagnostics();
   PaAlsa_SetNumPeriods(kAlsaPeriods);
-  return Pa_Initialize() == paNoError;
+  const bool running = Pa_Initialize() == paNoError;
+  quietDiagnostics();
+  return running;
 }
 
 }  // namespace
 
 bool startPortAudio() {
   static const bool running = initialise();
+  return running;
+}
+
+namespace {
+
+std::atomic<int> streamsAbandoned{0};
+
+}  // namespace
+
+void noteAbandonedStream() {
+  streamsAbandoned.store(1, std::memory_order_relaxed);
+}
+
+bool stopPortAudio() {
+  if (!startPortAudio() || streamsAbandoned.load(std::memory_order_relaxed) != 0) {
+    return false;
+  }
+  if (!runWithin(kTerminateLimit, [] { Pa_Terminate(); })) {
+    // Left inside PortAudio: nothing may call it again.
+    noteAbandonedStream();
+    return false;
+  }
+  return true;
+}
+
+bool restartPortAudio() {
+  if (!startPortAudio()) {
+    return false;
+  }
+  // Pa_Terminate closes every stream still open, and would wait on one that a
+  // call left hanging: with such a stream PortAudio keeps its first start.
+  if (streamsAbandoned.load(std::memory_order_relaxed) != 0) {
+    return true;
+  }
+  Pa_Terminate();
+  quietDiagnostics();
+  const bool running = Pa_Initialize() == paNoError;
+  quietDiagnostics();
   return running;
 }

@@ -10,6 +10,8 @@ std::atomic<uint64_t> fillCalls{0};
 std::atomic<uint64_t> underflows{0};
 std::atomic<uint64_t> failedWrites{0};
 std::atomic<const char*> lastLoss{""};
+std::atomic<uint64_t> soundBack{0};
+std::atomic<int64_t> lastBackAfterSeconds{0};
 
 }  // namespace
 
@@ -25,6 +27,11 @@ void countFailedWrite(const char* reason) {
   failedWrites.fetch_add(1, std::memory_order_release);
 }
 
+void countSoundBack(int64_t seconds) {
+  lastBackAfterSeconds.store(seconds, std::memory_order_relaxed);
+  soundBack.fetch_add(1, std::memory_order_release);
+}
+
 SoundStats fsoundStats() {
   // A count read here comes with the reason stored before it, or a later one.
   SoundStats stats{};
@@ -32,5 +39,7 @@ SoundStats fsoundStats() {
   stats.underflows = underflows.load(std::memory_order_acquire);
   stats.failedWrites = failedWrites.load(std::memory_order_acquire);
   stats.lastLoss = lastLoss.load(std::memory_order_relaxed);
+  stats.soundBack = soundBack.load(std::memory_order_acquire);
+  stats.lastBackAfterSeconds = lastBackAfterSeconds.load(std::memory_order_relaxed);
   return stats;
 }

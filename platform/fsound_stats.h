@@ -11,6 +11,9 @@ struct SoundStats {
   // The library's words for the last underflow or refused block ("" before
   // any): a text that lives as long as the process.
   const char* lastLoss;
+  uint64_t soundBack;  // times a lost device played again
+  // The whole seconds the device was lost before it last played again.
+  int64_t lastBackAfterSeconds;
 };
 
 SoundStats fsoundStats();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <optional>
 #include <system_error>
 
 #include "platform/fsound_counters.h"
@@ -14,11 +15,11 @@
 namespace {
 
 constexpr int kBytesPerFrame = 4;
+constexpr const char* kNotReopened = "the device did not open again";
 // The least the device must still hold when a fill sets out. A key waits for
 // the next fill (half a block, 93 ms, on average) and then for this, so each
-// 10 ms here adds 10 ms to its way to the ear. A fill takes 2 to 5 ms; on
-// this project's virtual machine even a bare real-time loop was seen to wake
-// up to 27 ms late, and the margin widens after such a fill.
+// 10 ms here adds 10 ms to its way to the ear. It covers a fill (2 to 5 ms)
+// and a wake-up some 15 ms late; FillMargin widens it after a slower fill.
 constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(20);
 
 // The play thread takes no asynchronous signal: a signal handler never
@@ -34,7 +35,7 @@ void blockAsynchronousSignals() {
 
 // True when a loss was counted.
 bool count(WriteResult result, bool ranDry, const OutputDevice& device) {
-  if (result == WriteResult::failed) {
+  if (result == WriteResult::failed || result == WriteResult::stalled) {
     countFailedWrite(device.failureText());
   } else if (result == WriteResult::underflowed) {
     countUnderflow(device.failureText());
@@ -55,29 +56,43 @@ FSOUND_STREAM::FSOUND_STREAM(FSOUND_STREAMCALLBACK callback, int length, int rat
       userdata_(userdata),
       block_(static_cast<size_t>(length) / sizeof(int16_t)) {}
 
-bool FSOUND_STREAM::play(OutputDevice& device) {
-  if (playing() || !device.start()) {
+bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
+  if (playing() || !device->start()) {
     return false;
   }
-  device_ = &device;
+  device_ = std::move(device);
+  recovery_ = std::make_unique<DeviceRecovery>(device_);
+  // A device closed for a pause opens again at once; one lost before it is
+  // still lost and tried again.
+  resuming_ = device_->suspended();
+  deviceLost_ = device_->wasLost();
+  if (deviceLost_) {
+    lossText_ = resuming_ ? kNotReopened : device_->failureText();
+    recovery_->deviceLost(SoundClock::now(), resuming_);
+  }
   try {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
   } catch (const std::system_error&) {
-    device.stop();
-    device_ = nullptr;
+    recovery_.reset();
+    device_->stop(false);
+    device_.reset();
     return false;
   }
   return true;
 }
 
-void FSOUND_STREAM::stop() {
+void FSOUND_STREAM::stop(bool drain) {
   if (!playing()) {
     return;
   }
   thread_.request_stop();
   thread_.join();
-  device_->stop();
-  device_ = nullptr;
+  // A retry still inside the library keeps the device: it is not touched here.
+  if (recovery_->end()) {
+    device_->stop(drain && !deviceLost_);
+  }
+  recovery_.reset();
+  device_.reset();
 }
 
 bool FSOUND_STREAM::sleepUntil(std::stop_token stop, SoundClock::time_point deadline) {
@@ -90,16 +105,30 @@ void FSOUND_STREAM::run(std::stop_token stop) {
   blockAsynchronousSignals();
   // A fill then waits for no ordinary thread, however busy the machine.
   askForRealTime();
+  for (;;) {
+    const Ending ending = deviceLost_ ? playWithoutDevice(stop) : playOnDevice(stop);
+    if (ending == Ending::stopped) {
+      return;
+    }
+    deviceLost_ = ending == Ending::lost;
+  }
+}
+
+FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(std::stop_token stop) {
   const int64_t framesPerBlock = length_ / kBytesPerFrame;
+  const SoundClock::duration blockTime = playingTime(framesPerBlock, rate_);
   BlockPacer pacer(framesPerBlock, rate_, SoundClock::now());
   FillMargin margin(kMarginFloor, playingTime(device_->periodFrames(), rate_));
   int64_t framesWritten = 0;
+  const WaitUntil waitUntil = [this, &stop](SoundClock::time_point until) {
+    return sleepUntil(stop, until);
+  };
   for (int64_t block = 0;; ++block) {
     const SoundClock::time_point now = SoundClock::now();
     const SoundClock::time_point due =
         pacer.fillTime(block, framesWritten, device_->pendingFrames(), margin.margin(), now);
     if (!sleepUntil(stop, due)) {
-      return;
+      return Ending::stopped;
     }
     countFillCall();
     const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
@@ -116,10 +145,19 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     // server's stream: that wait is no cost of the fill.
     const bool hasRoom = device_->hasRoomFor(framesPerBlock);
     const SoundClock::time_point filled = SoundClock::now();
-    // A failed write leaves the block unheard; the stream goes on in time.
-    const WriteResult result = device_->write(block_.data(), framesPerBlock);
+    // A device that takes nothing for a block's time has stopped: the block
+    // is lost, and so is each one after it until the device is back.
+    const WriteResult result = device_->write(block_.data(), framesPerBlock, blockTime, waitUntil);
+    if (result == WriteResult::interrupted) {
+      return Ending::stopped;
+    }
     if (count(result, ranDry, *device_)) {
       signalFillEvent();  // lost sound is told at once
+    }
+    if (result == WriteResult::failed || result == WriteResult::stalled) {
+      lossText_ = device_->failureText();
+      recovery_->deviceLost(SoundClock::now());
+      return goOn ? Ending::lost : Ending::stopped;
     }
     margin.noteFill((hasRoom ? SoundClock::now() : filled) - std::max(due, now),
                     playingTime(std::max<int64_t>(takenAhead, 0), rate_));
@@ -129,7 +167,38 @@ void FSOUND_STREAM::run(std::stop_token stop) {
     }
     framesWritten += framesPerBlock;
     if (!goOn) {
-      return;
+      return Ending::stopped;
+    }
+  }
+}
+
+FSOUND_STREAM::Ending FSOUND_STREAM::playWithoutDevice(std::stop_token stop) {
+  const int64_t framesPerBlock = length_ / kBytesPerFrame;
+  BlockPacer pacer(framesPerBlock, rate_, SoundClock::now());
+  for (int64_t block = 0;; ++block) {
+    // A device that opens again at once after a pause was never lost.
+    const bool lost = !resuming_ || recovery_->failedTries() > 0;
+    if (const std::optional<int64_t> lostFor = recovery_->takeBack(SoundClock::now())) {
+      if (lost) {
+        countSoundBack(*lostFor);
+        signalFillEvent();
+      }
+      resuming_ = false;
+      return Ending::back;
+    }
+    const SoundClock::time_point due =
+        pacer.fillTime(block, block * framesPerBlock, 0, kMarginFloor, SoundClock::now());
+    if (!sleepUntil(stop, due)) {
+      return Ending::stopped;
+    }
+    countFillCall();
+    const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
+    if (lost) {
+      countFailedWrite(lossText_);
+      signalFillEvent();
+    }
+    if (!goOn) {
+      return Ending::stopped;
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <thread>
@@ -10,25 +11,36 @@
 #include "platform/fsound.h"
 #include "platform/fsound_device.h"
 #include "platform/fsound_pacer.h"
+#include "platform/fsound_recovery.h"
 
 // A user stream: its fill function, its block, and while it plays the
-// library's thread that fills each block and plays it on the device.
+// library's thread that fills each block and plays it on the device. When the
+// device stops taking sound the thread goes on filling blocks in time without
+// it, each one counted lost, until DeviceRecovery hands the device back.
 struct FSOUND_STREAM {
  public:
   FSOUND_STREAM(FSOUND_STREAMCALLBACK callback, int length, int rate, void* userdata);
   FSOUND_STREAM(const FSOUND_STREAM&) = delete;
   FSOUND_STREAM& operator=(const FSOUND_STREAM&) = delete;
-  ~FSOUND_STREAM() { stop(); }
+  ~FSOUND_STREAM() { stop(true); }
 
   // Starts the device and the thread; false when either cannot start.
-  bool play(OutputDevice& device);
+  bool play(std::shared_ptr<OutputDevice> device);
   // Ends the thread once a running fill call has returned (none follows),
-  // then stops the device. Does nothing when the stream does not play.
-  void stop();
+  // then the recovery, and stops the device: drained when it takes sound and
+  // `drain` asks, dropped otherwise. Returns within a second whatever the
+  // device does. Does nothing when the stream does not play.
+  void stop(bool drain = true);
   bool playing() const { return device_ != nullptr; }
 
  private:
+  enum class Ending { stopped, lost, back };
+
   void run(std::stop_token stop);
+  // Fills and plays blocks while the device takes them.
+  Ending playOnDevice(std::stop_token stop);
+  // Fills blocks in time, each counted lost, until the device is back.
+  Ending playWithoutDevice(std::stop_token stop);
   // Sleeps until `deadline`; false when a stop is asked for first.
   bool sleepUntil(std::stop_token stop, SoundClock::time_point deadline);
 
@@ -37,7 +49,14 @@ struct FSOUND_STREAM {
   int rate_;
   void* userdata_;
   std::vector<int16_t> block_;
-  OutputDevice* device_ = nullptr;
+  std::shared_ptr<OutputDevice> device_;
+  std::unique_ptr<DeviceRecovery> recovery_;
+  // Set by the play thread, read once it has ended.
+  bool deviceLost_ = false;
+  // Set when the stream plays again on a device closed on purpose: not a
+  // loss unless the device fails to open.
+  bool resuming_ = false;
+  const char* lossText_ = "";
   std::mutex sleepMutex_;
   std::condition_variable_any wakeUp_;
   std::jthread thread_;

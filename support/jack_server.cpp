@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 
 namespace {
 
@@ -28,13 +29,22 @@ JackServer::JackServer(int rate) : name_(uniqueName()), rate_(rate) {
   environment_ = {"JACK_DEFAULT_SERVER=" + name_, "JACK_NO_START_SERVER=1",
                   "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + home.string(),
                   "XDG_RUNTIME_DIR=" + runtime.string()};
+  ready_ = start();
+}
+
+bool JackServer::start() {
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"jackd", "--name", name_, "-d", "dummy", "--rate",
-                               std::to_string(rate), "--period", "1024", "--capture", "0",
+                               std::to_string(rate_), "--period", "1024", "--capture", "0",
                                "--playback", "2"},
       environment_, (folder_ / "jackd.log").string());
-  ready_ = run({"jack_wait", "--server", name_, "--wait", "--timeout", kStartPatienceSeconds},
-               "jack_wait.log");
+  return run({"jack_wait", "--server", name_, "--wait", "--timeout", kStartPatienceSeconds},
+             "jack_wait.log");
+}
+
+void JackServer::kill() {
+  server_->signal(SIGKILL);
+  server_->waitForExit();
 }
 
 JackServer::~JackServer() {

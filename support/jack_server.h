@@ -28,6 +28,11 @@ class JackServer {
   const std::vector<std::string>& environment() const { return environment_; }
   const PrivateFolder& folder() const { return folder_; }
 
+  // Ends the server at once, as a crash or `kill -9` would; start() starts
+  // it again under the same name. start() returns whether it takes clients.
+  void kill();
+  bool start();
+
   // Runs a JACK tool (jack_lsp, jack_rec...) against this server to its end;
   // whether it ended with exit code 0.
   bool run(const std::vector<std::string>& command, const std::string& logName) const;

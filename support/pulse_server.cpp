@@ -1,10 +1,15 @@
 #include "support/pulse_server.h"
 
 #include <chrono>
+#include <csignal>
 
 PulseServer::PulseServer() : SinkServer("synth_pulse") {
+  setClientEnvironment(runtime() / "native");
+  ready_ = start();
+}
+
+bool PulseServer::start() {
   const std::filesystem::path socketPath = runtime() / "native";
-  setClientEnvironment(socketPath);
   // --system=no with a runtime path of its own lets it run as root too.
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{
@@ -14,7 +19,12 @@ PulseServer::PulseServer() : SinkServer("synth_pulse") {
               " rate=44100 format=s16le channels=2",
           "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socketPath.string()},
       environment_, (folder_ / "pulse.log").string());
-  ready_ = waitForSocket(*server_, socketPath, std::chrono::steady_clock::now() + kStartPatience);
+  return waitForSocket(*server_, socketPath, std::chrono::steady_clock::now() + kStartPatience);
+}
+
+void PulseServer::kill() {
+  server_->signal(SIGKILL);
+  server_->waitForExit();
 }
 
 PulseServer::~PulseServer() {

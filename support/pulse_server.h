@@ -17,6 +17,11 @@ class PulseServer : public SinkServer {
 
   std::string log() const override;
 
+  // Ends the server at once, as a crash or `kill -9` would; start() starts
+  // it again on the same socket. start() returns whether it takes clients.
+  void kill();
+  bool start();
+
  private:
   std::unique_ptr<ChildProcess> server_;
 };

@@ -9,7 +9,13 @@ using std::chrono::seconds;
 const LostSoundReport::Clock::time_point kStart{std::chrono::hours(1)};
 
 SoundStats lost(uint64_t failedWrites, uint64_t underflows, const char* reason) {
-  return {100, underflows, failedWrites, reason};
+  return {100, underflows, failedWrites, reason, 0, 0};
+}
+
+SoundStats back(SoundStats stats, uint64_t times, int64_t afterSeconds) {
+  stats.soundBack = times;
+  stats.lastBackAfterSeconds = afterSeconds;
+  return stats;
 }
 
 TEST(LostSoundReportTest, SaysNothingWhileNothingIsLost) {
@@ -41,6 +47,30 @@ TEST(LostSoundReportTest, TellsAtMostOnceInTenSecondsWhileItGoesOn) {
   // A new loss long after is told at once.
   EXPECT_EQ(report.update(lost(7, 1, "File too large"), kStart + seconds(60)),
             "Sound lost: File too large (blocks lost 7, underflows 1)\n");
+}
+
+TEST(LostSoundReportTest, TellsOnceWhenTheSoundIsBackAndANewLossAtMostTenSecondsOn) {
+  LostSoundReport report;
+  ASSERT_TRUE(report.update(lost(1, 0, "the device stopped taking sound"), kStart));
+  EXPECT_EQ(report.update(back(lost(12, 0, "the device stopped taking sound"), 1, 2),
+                          kStart + seconds(2)),
+            "Sound back after 2 s\n");
+  EXPECT_EQ(report.update(back(lost(12, 0, "the device stopped taking sound"), 1, 2),
+                          kStart + seconds(3)),
+            std::nullopt);
+  EXPECT_EQ(report.update(back(lost(13, 0, "Unanticipated host error"), 1, 2), kStart + seconds(4)),
+            std::nullopt);
+  EXPECT_EQ(
+      report.update(back(lost(13, 0, "Unanticipated host error"), 1, 2), kStart + seconds(10)),
+      "Sound lost: Unanticipated host error (blocks lost 13, underflows 0)\n");
+  // A loss and its end in one pass: both, in that order.
+  EXPECT_EQ(
+      report.update(back(lost(14, 0, "Unanticipated host error"), 2, 0), kStart + seconds(20)),
+      "Sound lost: Unanticipated host error (blocks lost 14, underflows 0)\n"
+      "Sound back after 0 s\n");
+  // What was lost while the device was away is still summed up.
+  EXPECT_EQ(LostSoundReport::summary(back(lost(14, 0, "Unanticipated host error"), 2, 0)),
+            "Sound lost while playing: blocks lost 14, underflows 0\n");
 }
 
 TEST(LostSoundReportTest, SumsUpAtTheEndWhenAnyWasLost) {

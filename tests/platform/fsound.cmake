@@ -6,6 +6,7 @@ add_gtest(fsound_unit_test
     fsound_pacer_test.cpp
     counted_new.cpp
     fsound_rate_converter_test.cpp
+    fsound_recovery_rules_test.cpp
   LIBRARIES fsound
 )
 
@@ -19,3 +20,6 @@ target_link_libraries(fsound_alsa_sandbox PUBLIC fsound test_support)
 add_gtest(fsound_alsa_test LIBRARIES fsound_alsa_sandbox LABEL realtime)
 add_gtest(fsound_threads_test LIBRARIES fsound_alsa_sandbox LABEL threads)
 add_gtest(real_time_priority_test LIBRARIES fsound LABEL threads)
+
+# The waits with a deadline and the retries of a lost device, on threads.
+add_gtest(fsound_deadline_test LIBRARIES fsound LABEL threads)

@@ -21,9 +21,10 @@ TEST(OutputDeviceTest, WithoutADeviceTakesEveryBlockAndHoldsNothing) {
   OutputDevice silent;
   const int16_t frames[4] = {1, 1, 2, 2};
   EXPECT_TRUE(silent.start());
-  EXPECT_EQ(silent.write(frames, 2), WriteResult::played);
+  const auto neverWaits = [](SoundClock::time_point) { return false; };
+  EXPECT_EQ(silent.write(frames, 2, std::chrono::seconds(1), neverWaits), WriteResult::played);
   EXPECT_EQ(silent.pendingFrames(), 0);
-  silent.stop();
+  silent.stop(true);
 }
 
 }  // namespace

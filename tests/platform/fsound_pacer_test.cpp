@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/fsound_fill_margin.h"
+#include "support/row_name.h"
 
 namespace {
 
@@ -273,6 +274,7 @@ TEST(PlayLoopTest, AFillLongerThanTheMarginLeavesAGapOnceThenTheMarginCoversIt) 
 // One slow fill among fills of 3 ms: the margin it widens to, for how many
 // fills after it, and whether the device ran dry.
 struct SlowFill {
+  const char* name;
   int takesMs;
   int widensToMs;
   size_t forFills;
@@ -304,10 +306,12 @@ TEST_P(PlayLoopSlowFillTest, WidensTheMarginForAWhileThenFillsAtTheFloorAgain) {
 INSTANTIATE_TEST_SUITE_P(SlowFills, PlayLoopSlowFillTest,
                          testing::Values(
                              // Within the margin: remembered as long as the recent fills are.
-                             SlowFill{15, 27, FillMargin::kRecentFills, 0},
+                             SlowFill{"WithinTheMargin", 15, 27, FillMargin::kRecentFills, 0},
                              // A wake-up the machine held back past the margin: the device ran dry,
                              // and the margin that covers it is kept for a minute of fills.
-                             SlowFill{70, 82, FillMargin::kFillsAfterRunningDry, 1}));
+                             SlowFill{"PastTheMarginRunsDry", 70, 82,
+                                      FillMargin::kFillsAfterRunningDry, 1}),
+                         RowName());
 
 TEST(PlayLoopTest, DueTimesStayABlockApartWhateverTheFillsTake) {
   PlayLoop loop(milliseconds(12));

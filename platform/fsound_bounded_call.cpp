@@ -1,0 +1,20 @@
+#include "platform/fsound_bounded_call.h"
+
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+bool runWithin(std::chrono::milliseconds limit, std::function<void()> job) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ended = done->get_future();
+  try {
+    std::thread([job = std::move(job), done] {
+      job();
+      done->set_value();
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return ended.wait_for(limit) == std::future_status::ready;
+}

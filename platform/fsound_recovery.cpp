@@ -1,0 +1,91 @@
+#include "platform/fsound_recovery.h"
+
+#include <system_error>
+#include <thread>
+
+#include "platform/fsound.h"
+#include "platform/fsound_retry_schedule.h"
+
+namespace {
+
+int64_t nanosOf(SoundClock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+SoundClock::time_point timeOf(int64_t nanos) {
+  return SoundClock::time_point(
+      std::chrono::duration_cast<SoundClock::duration>(std::chrono::nanoseconds(nanos)));
+}
+
+}  // namespace
+
+DeviceRecovery::DeviceRecovery(std::shared_ptr<OutputDevice> device)
+    : shared_(std::make_shared<Shared>()) {
+  shared_->device = std::move(device);
+  auto ended = std::make_shared<std::promise<void>>();
+  ended_ = ended->get_future();
+  try {
+    std::thread([shared = shared_, ended] {
+      retry(shared);
+      ended->set_value();
+    }).detach();
+    running_ = true;
+  } catch (const std::system_error&) {
+    // No recovery: a lost device stays lost.
+  }
+}
+
+void DeviceRecovery::deviceLost(SoundClock::time_point at, bool tryAtOnce) {
+  shared_->lostAtNanos.store(nanosOf(at), std::memory_order_relaxed);
+  shared_->tryAtOnce.store(tryAtOnce ? 1 : 0, std::memory_order_relaxed);
+  shared_->failedTries.store(0, std::memory_order_relaxed);
+  shared_->state.store(kLost, std::memory_order_release);
+  shared_->wake.release();
+}
+
+std::optional<int64_t> DeviceRecovery::takeBack(SoundClock::time_point now) {
+  if (shared_->state.load(std::memory_order_acquire) != kBack) {
+    return std::nullopt;
+  }
+  shared_->state.store(kPlaying, std::memory_order_relaxed);
+  return wholeSeconds(timeOf(shared_->lostAtNanos.load(std::memory_order_relaxed)), now);
+}
+
+bool DeviceRecovery::end() {
+  if (!running_) {
+    return true;
+  }
+  running_ = false;
+  shared_->ending.store(1, std::memory_order_relaxed);
+  shared_->wake.release();
+  return ended_.wait_for(kEndLimit) == std::future_status::ready;
+}
+
+void DeviceRecovery::retry(const std::shared_ptr<Shared>& shared) {
+  for (;;) {
+    shared->wake.acquire();
+    if (shared->ending.load(std::memory_order_relaxed) != 0) {
+      return;
+    }
+    if (shared->state.load(std::memory_order_acquire) != kLost) {
+      continue;
+    }
+    const SoundClock::time_point lostAt =
+        timeOf(shared->lostAtNanos.load(std::memory_order_relaxed));
+    // The stream closes here, not on the play thread: closing may wait on a
+    // server that is gone. A stopped stream is not stopped again, which
+    // through JACK waits for what it holds to be played.
+    shared->device->close();
+    for (bool atOnce = shared->tryAtOnce.load(std::memory_order_relaxed) != 0;; atOnce = false) {
+      if (!atOnce && shared->wake.try_acquire_until(nextRetry(lostAt, SoundClock::now())) &&
+          shared->ending.load(std::memory_order_relaxed) != 0) {
+        return;
+      }
+      if (shared->device->reopen() == FMOD_ERR_NONE) {
+        shared->state.store(kBack, std::memory_order_release);
+        break;
+      }
+      shared->failedTries.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+}

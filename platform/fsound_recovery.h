@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <memory>
+#include <optional>
+#include <semaphore>
+
+#include "platform/fsound_clock.h"
+#include "platform/fsound_device.h"
+
+// Brings a lost device back. The play thread hands the device over when it
+// stops taking sound (deviceLost) and touches it no more; a thread of the
+// recovery's own closes it and opens the same device again every 2 s
+// (fsound_retry_schedule.h) until it plays, then hands it back (takeBack).
+// Library calls that wait on a server that is gone wait on that thread, never
+// on the play thread or on the user.
+class DeviceRecovery {
+ public:
+  // Starts the thread; `device` is shared with it.
+  explicit DeviceRecovery(std::shared_ptr<OutputDevice> device);
+  ~DeviceRecovery() { end(); }
+  DeviceRecovery(const DeviceRecovery&) = delete;
+  DeviceRecovery& operator=(const DeviceRecovery&) = delete;
+
+  // Play thread: the device stopped taking sound at `at`; `tryAtOnce` for a
+  // device closed on purpose (fsound_pause.h), opened again at once.
+  void deviceLost(SoundClock::time_point at, bool tryAtOnce = false);
+  // Play thread: tries since the last loss that did not open the device.
+  int failedTries() const { return shared_->failedTries.load(std::memory_order_relaxed); }
+  // Play thread: the whole seconds the device was lost, once it plays again;
+  // the device is the play thread's again.
+  std::optional<int64_t> takeBack(SoundClock::time_point now);
+
+  // Ends the thread, waiting at most kEndLimit. False when a try is still
+  // inside the library: the thread is left running and keeps the device.
+  bool end();
+
+ private:
+  static constexpr std::chrono::milliseconds kEndLimit{200};
+  enum : int { kPlaying, kLost, kBack };
+
+  struct Shared {
+    std::shared_ptr<OutputDevice> device;
+    std::atomic<int> state{kPlaying};
+    std::atomic<int64_t> lostAtNanos{0};
+    std::atomic<int> ending{0};
+    std::atomic<int> tryAtOnce{0};
+    std::atomic<int> failedTries{0};
+    // Released on each loss and on the end.
+    std::counting_semaphore<> wake{0};
+  };
+  static void retry(const std::shared_ptr<Shared>& shared);
+
+  std::shared_ptr<Shared> shared_;
+  std::future<void> ended_;
+  bool running_ = false;
+};

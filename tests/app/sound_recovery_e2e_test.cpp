@@ -1,0 +1,231 @@
+// The real synth program when its sound server goes away under it, each
+// server started by the test in a private folder and ended by it: a JACK
+// server killed (then "." or Escape in the window on an Xvfb of the test's
+// own), a program stopped by Ctrl-Z for longer than JACK waits on a client,
+// and a PulseAudio server killed and started again, or whose sink is
+// suspended and resumed. The loss is told at once, the program ends at once
+// whatever the server does, with the summary and the terminal as it was, and
+// a server that comes back gets the sound again.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/raw_input.h"
+#include "support/child_process.h"
+#include "support/jack_server.h"
+#include "support/pulse_server.h"
+#include "support/row_name.h"
+#include "support/synth_process.h"
+#include "support/virtual_display.h"
+#include "support/wait_until.h"
+#include "support/wav_file.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+const std::string kRule = "---------------------------------------------------------\n";
+const std::string kPress = "Press a corresponding number or ESC to quit\n";
+const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
+// A loss is told within a second of the block that the device did not take,
+// which is given a block's time (186 ms) to be taken.
+constexpr int kToldWithinMs = 1200;
+// "." ends the program within a second.
+constexpr int kEndsWithinMs = 1000;
+// A device is tried again every 2 s; a server takes a while to start.
+constexpr int kBackWithinMs = 10000;
+// Long enough for the stream to have played a few blocks.
+constexpr milliseconds kPlaying{1000};
+constexpr int kAudiblePeak = 1000;
+
+// Picks output `key` and its first driver, whose list begins with `listed`,
+// and lets it play.
+void start(SynthProcess& synth, const std::string& key, const std::string& listed) {
+  ASSERT_TRUE(synth.waitFor("Output Type\n" + kRule)) << synth.output();
+  synth.type(key);
+  ASSERT_TRUE(synth.waitFor(listed)) << synth.output();
+  ASSERT_TRUE(synth.waitFor(kRule + kPress, synth.output().find(listed))) << synth.output();
+  synth.type("1");
+  ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
+  std::this_thread::sleep_for(kPlaying);
+}
+
+void expectToldLost(SynthProcess& synth, size_t from) {
+  EXPECT_TRUE(synth.waitFor("Sound lost: ", from, kToldWithinMs)) << synth.output();
+}
+
+void expectBack(SynthProcess& synth, size_t from) {
+  EXPECT_TRUE(synth.waitFor("Sound back after ", from, kBackWithinMs)) << synth.output();
+}
+
+// "." ends the program at once with the summary of what was lost, and the
+// terminal is as it was.
+void expectQuitAtOnce(SynthProcess& synth, const PseudoTerminal& terminal) {
+  synth.type(".");
+  const int status = synth.waitForExit(kEndsWithinMs);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+  EXPECT_NE(synth.output().find("Sound lost while playing: "), std::string::npos) << synth.output();
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+}
+
+TEST(SoundRecoveryTest, AKilledJackServerIsToldAndDoesNotHoldUpTheEnd) {
+  JackServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  const size_t before = synth.output().size();
+  server.kill();
+  expectToldLost(synth, before);
+  expectQuitAtOnce(synth, terminal);
+}
+
+// Runs an X tool against `display` for at most ten seconds; its exit code.
+// What it printed is in xtool.log in `folder`.
+int runXTool(const VirtualDisplay& display, const PrivateFolder& folder,
+             std::vector<std::string> command) {
+  command.insert(command.begin(), {"timeout", "10"});
+  ChildProcess tool(command, {"DISPLAY=" + display.name()}, (folder / "xtool.log").string());
+  return tool.waitForExit();
+}
+
+// Escape in the window ends the program as "." does, the server gone or not.
+TEST(SoundRecoveryTest, EscapeInTheWindowAfterTheJackServerIsKilledEndsAtOnce) {
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty());
+  JackServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  std::vector<std::string> environment = server.environment();
+  environment.insert(environment.end(), {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display.name()});
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, environment);
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  ASSERT_EQ(runXTool(display, server.folder(),
+                     {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^synth$"}),
+            0)
+      << server.folder().read("xtool.log");
+  const std::string found = server.folder().read("xtool.log");
+  const std::string window = found.substr(0, found.find('\n'));
+  const size_t before = synth.output().size();
+  server.kill();
+  expectToldLost(synth, before);
+
+  ASSERT_EQ(runXTool(display, server.folder(),
+                     {"xdotool", "windowfocus", "--sync", window, "key", "Escape"}),
+            0)
+      << server.folder().read("xtool.log");
+  const int status = synth.waitForExit(kEndsWithinMs);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+  EXPECT_NE(synth.output().find("Sound lost while playing: "), std::string::npos) << synth.output();
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+}
+
+// Ctrl-Z takes the program's JACK client out of the server's graph before the
+// program stops: the server goes on serving others all the while, and the
+// sound goes on once the program is continued.
+TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
+  JackServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  synth.type("\x1a");
+  ASSERT_EQ(synth.waitForStop(), SIGTSTP) << synth.output();
+  // Longer than a JACK server waits on a client that does not answer.
+  for (int second = 0; second < 6; ++second) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(server.run({"timeout", "5", "jack_lsp"}, "jack_lsp_stopped.log"))
+        << "second " << second << "\n"
+        << server.log();
+  }
+  const size_t continued = synth.output().size();
+  kill(synth.pid(), SIGCONT);
+  const std::string raw = describe(rawInputSettings(terminal.initial()));
+  EXPECT_TRUE(waitUntil([&] { return describe(terminal.settings()) == raw; }));
+
+  // Sound on the program's ports again, a note after "x": each try records
+  // a second (the device reopens, and a recorder's connection lasts only
+  // while the ports stay active).
+  int peak = 0;
+  for (int attempt = 0; attempt < 10 && peak <= kAudiblePeak; ++attempt) {
+    synth.type("x");
+    const std::filesystem::path wav = server.folder() / "after.wav";
+    ChildProcess recorder({"jack_rec", "-f", wav.string(), "-d", "1", "-b", "16", "PortAudio:out_0",
+                           "PortAudio:out_1"},
+                          server.environment(), (server.folder() / "jack_rec.log").string());
+    if (recorder.waitForExit() != 0) {
+      std::this_thread::sleep_for(milliseconds(200));
+      continue;
+    }
+    for (const int16_t sample : readWavSamples(wav)) {
+      peak = std::max(peak, std::abs(int{sample}));
+    }
+  }
+  EXPECT_GT(peak, kAudiblePeak) << "silent after continuing\n" << synth.output();
+  EXPECT_EQ(synth.output().find("Sound lost", continued), std::string::npos) << synth.output();
+  EXPECT_TRUE(server.run({"timeout", "5", "jack_lsp"}, "jack_lsp_after.log")) << server.log();
+
+  synth.type(".");
+  const int status = synth.waitForExit(kEndsWithinMs);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+}
+
+// What happens to the PulseAudio server, and whether the sound is to come
+// back before the program ends.
+struct PulseRow {
+  const char* name;
+  std::vector<std::string> lose;  // a pactl command; empty: the server is killed
+  std::vector<std::string> bringBack;
+  bool backBeforeQuitting;
+};
+
+class PulseRecoveryTest : public testing::TestWithParam<PulseRow> {};
+
+TEST_P(PulseRecoveryTest, TheLossIsToldTheEndIsAtOnceAndTheSoundComesBack) {
+  PulseServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  ASSERT_NO_FATAL_FAILURE(
+      start(synth, "1", "Direct Sound Driver list\n" + kRule + "1 - default\n"));
+  const size_t before = synth.output().size();
+  const PulseRow& row = GetParam();
+  if (row.lose.empty()) {
+    server.kill();
+  } else {
+    ChildProcess pactl(row.lose, server.environment(), (server.folder() / "lose.log").string());
+    ASSERT_EQ(pactl.waitForExit(), 0) << server.folder().read("lose.log");
+  }
+  expectToldLost(synth, before);
+  if (row.backBeforeQuitting) {
+    if (row.bringBack.empty()) {
+      ASSERT_TRUE(server.start()) << server.log();
+    } else {
+      ChildProcess pactl(row.bringBack, server.environment(),
+                         (server.folder() / "back.log").string());
+      ASSERT_EQ(pactl.waitForExit(), 0) << server.folder().read("back.log");
+    }
+    expectBack(synth, before);
+  }
+  expectQuitAtOnce(synth, terminal);
+}
+
+const std::vector<std::string> kSuspend = {"pactl", "suspend-sink", PulseServer::kSink, "1"};
+const std::vector<std::string> kResume = {"pactl", "suspend-sink", PulseServer::kSink, "0"};
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseRecoveryTest,
+                         testing::Values(PulseRow{"SinkSuspended", kSuspend, {}, false},
+                                         PulseRow{"SinkSuspendedThenResumed", kSuspend, kResume,
+                                                  true},
+                                         PulseRow{"ServerKilledThenStartedAgain", {}, {}, true}),
+                         RowName());
+
+}  // namespace
