@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +23,10 @@
 #include "support/jack_server.h"
 #include "support/pulse_server.h"
 #include "support/row_name.h"
+#include "support/sound_file.h"
 #include "support/synth_process.h"
 #include "support/virtual_display.h"
 #include "support/wait_until.h"
-#include "support/wav_file.h"
 
 namespace {
 
@@ -164,8 +165,10 @@ TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
       std::this_thread::sleep_for(milliseconds(200));
       continue;
     }
-    for (const int16_t sample : readWavSamples(wav)) {
-      peak = std::max(peak, std::abs(int{sample}));
+    if (const std::optional<SoundFile> heard = readSoundFile(wav)) {
+      for (const int16_t sample : heard->samples) {
+        peak = std::max(peak, std::abs(int{sample}));
+      }
     }
   }
   EXPECT_GT(peak, kAudiblePeak) << "silent after continuing\n" << synth.output();
