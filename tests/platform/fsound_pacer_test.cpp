@@ -192,11 +192,16 @@ class PlayLoop {
   explicit PlayLoop(SoundClock::duration devicePeriod)
       : schedule_(kBlockFrames, kRate, milliseconds(20), devicePeriod, kStart) {}
 
-  // Fills the next block, which takes `fillTakes`; returns when it was due.
-  SoundClock::time_point fill(SoundClock::duration fillTakes) {
+  // Fills the next block, which takes `fillTakes` once the thread has woken
+  // `wakesLate` after the block was due; the write then waits `waitsForRoom`
+  // for the device to make room. Returns when the block was due.
+  SoundClock::time_point fill(SoundClock::duration fillTakes, SoundClock::duration wakesLate = {},
+                              SoundClock::duration waitsForRoom = {}) {
     const SoundClock::time_point due = schedule_.fillTime(held(now_), now_);
-    now_ = std::max(due, now_) + fillTakes;
-    ranDry_ += schedule_.filled(held(now_), true, now_) ? 1 : 0;
+    now_ = std::max(due, now_) + wakesLate + fillTakes;
+    const bool hasRoom = waitsForRoom == SoundClock::duration::zero();
+    ranDry_ += schedule_.filled(held(now_), hasRoom, now_) ? 1 : 0;
+    now_ += waitsForRoom;
     write();
     schedule_.written(false, now_);
     return due;
@@ -306,6 +311,38 @@ INSTANTIATE_TEST_SUITE_P(SlowFills, PlayLoopSlowFillTest,
                              // and the margin that covers it is kept for a minute of fills.
                              SlowFill{"PastTheMarginRunsDry", 70, 82,
                                       FillMargin::kFillsAfterRunningDry, 1}),
+                         RowName());
+
+// One fill among fills of 3 ms on a device with a 12 ms period: what of it
+// the margin covers (from when the block was due to when it was on the
+// device), and the margin it widens to.
+struct FillCost {
+  const char* name;
+  int wakesLateMs;
+  int waitsForRoomMs;
+  int widensToMs;
+};
+
+class PlayLoopFillCostTest : public testing::TestWithParam<FillCost> {};
+
+TEST_P(PlayLoopFillCostTest, TheMarginCoversTheFillFromWhenItWasDue) {
+  const FillCost cost = GetParam();
+  PlayLoop loop(milliseconds(12));
+  for (int block = 0; block < 5; ++block) {
+    loop.fill(milliseconds(3));
+  }
+  loop.fill(milliseconds(3), milliseconds(cost.wakesLateMs), milliseconds(cost.waitsForRoomMs));
+  EXPECT_EQ(loop.margin(), milliseconds(cost.widensToMs));
+  EXPECT_EQ(loop.ranDry(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FillCosts, PlayLoopFillCostTest,
+                         testing::Values(
+                             // 10 + 3 + 12 ms: a wake-up the machine held back is part of the fill.
+                             FillCost{"ALateWakeUpCounts", 10, 0, 25},
+                             // A write into a full device waits for room (as at the start of a
+                             // sound server's stream): 3 + 12 ms, below the floor, not 3 + 8 + 12.
+                             FillCost{"AWaitForRoomDoesNotCount", 0, 8, 20}),
                          RowName());
 
 TEST(PlayLoopTest, DueTimesStayABlockApartWhateverTheFillsTake) {
