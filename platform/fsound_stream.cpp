@@ -9,6 +9,7 @@
 #include "platform/fsound_block_schedule.h"
 #include "platform/fsound_counters.h"
 #include "platform/fsound_fill_events.h"
+#include "platform/fsound_pacer.h"
 #include "platform/real_time_priority.h"
 
 namespace {
