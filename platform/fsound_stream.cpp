@@ -21,6 +21,11 @@ constexpr const char* kNotReopened = "the device did not open again";
 // 10 ms here adds 10 ms to its way to the ear. It covers a fill (2 to 5 ms)
 // and a wake-up some 15 ms late; FillMargin widens it after a slower fill.
 constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(20);
+// How long a device that has not yet taken a frame may keep the first blocks
+// waiting: a sound server starts a stream when it gets to it, which on a busy
+// machine takes longer than a block. From its first frame on, a device has a
+// block's time.
+constexpr SoundClock::duration kStartPatience = std::chrono::seconds(2);
 
 // The play thread takes no asynchronous signal: a signal handler never
 // interrupts a fill call, and the program's other threads receive them.
@@ -122,6 +127,8 @@ FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(std::stop_token stop) {
   const WaitUntil waitUntil = [this, &stop](SoundClock::time_point until) {
     return sleepUntil(stop, until);
   };
+  int64_t framesWritten = 0;
+  bool taking = false;  // whether the device has taken a frame
   for (;;) {
     if (!sleepUntil(stop, schedule.fillTime(device_->pendingFrames(), SoundClock::now()))) {
       return Ending::stopped;
@@ -134,9 +141,12 @@ FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(std::stop_token stop) {
     const int64_t held = device_->pendingFrames();
     const bool hasRoom = device_->hasRoomFor(framesPerBlock);
     const bool ranDry = schedule.filled(held, hasRoom, SoundClock::now());
+    taking = taking || held < framesWritten;
     // A device that takes nothing for a block's time has stopped: the block
     // is lost, and so is each one after it until the device is back.
-    const WriteResult result = device_->write(block_.data(), framesPerBlock, blockTime, waitUntil);
+    const WriteResult result = device_->write(block_.data(), framesPerBlock,
+                                              taking ? blockTime : kStartPatience, waitUntil);
+    framesWritten += framesPerBlock;
     if (result == WriteResult::interrupted) {
       return Ending::stopped;
     }
