@@ -176,8 +176,10 @@ void OutputDevice::suspend() {
   if (!opened()) {
     return;
   }
+  // Our JACK client closes with the device; PortAudio's may have to stay.
+  const bool ownClient = jack_.isOpen();
   close();
-  suspended_ = stopPortAudio();
+  suspended_ = stopPortAudio() || ownClient;
 }
 
 int OutputDevice::reopen() {
@@ -234,6 +236,9 @@ void OutputDevice::close() {
       abandonStream();
     }
     stream_ = nullptr;
+  }
+  if (jack_.serverGone()) {
+    noteJackServerGone();
   }
   jack_.close();
   floatFrames_.clear();

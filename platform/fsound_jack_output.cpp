@@ -108,7 +108,7 @@ int process(jack_nframes_t frames, void* arg) {
   return 0;
 }
 
-void serverGone(void* arg) {
+void onServerGone(void* arg) {
   static_cast<Shared*>(arg)->serverGone.store(1, std::memory_order_relaxed);
 }
 
@@ -173,7 +173,7 @@ bool JackOutput::open(const std::string& device, double bufferSeconds) {
           jack_set_sample_rate_callback(client, rateChanged, shared.get()) == 0 &&
           jack_set_buffer_size_callback(client, periodChanged, shared.get()) == 0;
   if (ready) {
-    jack_on_shutdown(client, serverGone, shared.get());
+    jack_on_shutdown(client, onServerGone, shared.get());
   }
   ready = ready && jack_activate(client) == 0 && connect(device);
   if (!ready) {
@@ -245,6 +245,10 @@ void JackOutput::write(const float* frames, int64_t count) {
 
 int32_t JackOutput::underflows() const {
   return shared_ ? shared_->underflows.load(std::memory_order_relaxed) : 0;
+}
+
+bool JackOutput::serverGone() const {
+  return shared_ && shared_->serverGone.load(std::memory_order_relaxed) != 0;
 }
 
 const char* JackOutput::failure() const {

@@ -42,6 +42,8 @@ class JackOutput {
   void write(const float* frames, int64_t count);
   // Underflows since open: periods that ran short after a full one.
   int32_t underflows() const;
+  // Whether JACK told that the server went away.
+  bool serverGone() const;
   // Why the client plays no more (the server went away or changed its rate);
   // nullptr while it plays.
   const char* failure() const;

@@ -60,16 +60,21 @@ bool startPortAudio() {
 
 namespace {
 
-std::atomic<int> streamsAbandoned{0};
+// Set when PortAudio may never be terminated again.
+std::atomic<int> keptRunning{0};
 
 }  // namespace
 
 void noteAbandonedStream() {
-  streamsAbandoned.store(1, std::memory_order_relaxed);
+  keptRunning.store(1, std::memory_order_relaxed);
+}
+
+void noteJackServerGone() {
+  keptRunning.store(1, std::memory_order_relaxed);
 }
 
 bool stopPortAudio() {
-  if (!startPortAudio() || streamsAbandoned.load(std::memory_order_relaxed) != 0) {
+  if (!startPortAudio() || keptRunning.load(std::memory_order_relaxed) != 0) {
     return false;
   }
   if (!runWithin(kTerminateLimit, [] { Pa_Terminate(); })) {
@@ -85,8 +90,9 @@ bool restartPortAudio() {
     return false;
   }
   // Pa_Terminate closes every stream still open, and would wait on one that a
-  // call left hanging: with such a stream PortAudio keeps its first start.
-  if (streamsAbandoned.load(std::memory_order_relaxed) != 0) {
+  // call left hanging: with such a stream, or a JACK client whose server is
+  // gone, PortAudio keeps its first start.
+  if (keptRunning.load(std::memory_order_relaxed) != 0) {
     return true;
   }
   if (!runWithin(kTerminateLimit, [] { Pa_Terminate(); })) {
