@@ -33,6 +33,7 @@ JackServer::JackServer(int rate) : name_(uniqueName()), rate_(rate) {
 }
 
 bool JackServer::start() {
+  killed_ = false;
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"jackd", "--name", name_, "-d", "dummy", "--rate",
                                std::to_string(rate_), "--period", "1024", "--capture", "0",
@@ -45,9 +46,13 @@ bool JackServer::start() {
 void JackServer::kill() {
   server_->signal(SIGKILL);
   server_->waitForExit();
+  killed_ = true;
 }
 
 JackServer::~JackServer() {
+  if (killed_) {
+    start();
+  }
   server_.reset();
 }
 
