@@ -45,11 +45,14 @@ class OutputDevice {
   // error code.
   int open(PaDeviceIndex device, int rate);
   // Opens the device opened last once more, by its host API and name, after
-  // starting PortAudio anew so that a restarted server is seen, and starts it.
+  // starting PortAudio anew so that a restarted server is seen (a JACK device
+  // by its name alone), and starts it.
   // Returns FMOD_ERR_NONE or the error code.
   int reopen();
   // Closes the device and PortAudio with it, for reopen() to open again: no
-  // client of a sound server stays open. Each call returns within a second.
+  // client of a sound server stays open, but for PortAudio's JACK client of a
+  // server that went away (fsound_portaudio.h). Each call returns within a
+  // second.
   void suspend();
   // Whether suspend() closed the device; reopen() clears it.
   bool suspended() const { return suspended_; }
