@@ -33,7 +33,6 @@ JackServer::JackServer(int rate) : name_(uniqueName()), rate_(rate) {
 }
 
 bool JackServer::start() {
-  killed_ = false;
   server_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"jackd", "--name", name_, "-d", "dummy", "--rate",
                                std::to_string(rate_), "--period", "1024", "--capture", "0",
@@ -46,13 +45,9 @@ bool JackServer::start() {
 void JackServer::kill() {
   server_->signal(SIGKILL);
   server_->waitForExit();
-  killed_ = true;
 }
 
 JackServer::~JackServer() {
-  if (killed_) {
-    start();
-  }
   server_.reset();
 }
 

@@ -30,9 +30,6 @@ class JackServer {
 
   // Ends the server at once, as a crash or `kill -9` would; start() starts
   // it again under the same name. start() returns whether it takes clients.
-  // A server killed and not started again is started once more as it goes,
-  // and ended in order: a killed server keeps its place in JACK's list of
-  // servers, which holds eight, until one under its name ends.
   void kill();
   bool start();
 
@@ -47,5 +44,4 @@ class JackServer {
   std::vector<std::string> environment_;
   std::unique_ptr<ChildProcess> server_;
   bool ready_ = false;
-  bool killed_ = false;
 };
