@@ -39,7 +39,7 @@ constexpr int kOutputWaitMs = 1000;
     [[maybe_unused]] const ssize_t written =
         write(STDOUT_FILENO, line, std::min<size_t>(length, sizeof line - 1));
   }
-  stopRecordingInHaste();
+  stopRecording();
   _exit(1);
 }
 

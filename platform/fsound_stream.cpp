@@ -2,14 +2,14 @@
 
 #include <pthread.h>
 
-#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <system_error>
 
+#include "platform/fsound_block_schedule.h"
 #include "platform/fsound_counters.h"
 #include "platform/fsound_fill_events.h"
-#include "platform/fsound_fill_margin.h"
+#include "platform/fsound_pacer.h"
 #include "platform/real_time_priority.h"
 
 namespace {
@@ -117,17 +117,13 @@ void FSOUND_STREAM::run(std::stop_token stop) {
 FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(std::stop_token stop) {
   const int64_t framesPerBlock = length_ / kBytesPerFrame;
   const SoundClock::duration blockTime = playingTime(framesPerBlock, rate_);
-  BlockPacer pacer(framesPerBlock, rate_, SoundClock::now());
-  FillMargin margin(kMarginFloor, playingTime(device_->periodFrames(), rate_));
-  int64_t framesWritten = 0;
+  BlockSchedule schedule(framesPerBlock, rate_, kMarginFloor,
+                         playingTime(device_->periodFrames(), rate_), SoundClock::now());
   const WaitUntil waitUntil = [this, &stop](SoundClock::time_point until) {
     return sleepUntil(stop, until);
   };
-  for (int64_t block = 0;; ++block) {
-    const SoundClock::time_point now = SoundClock::now();
-    const SoundClock::time_point due =
-        pacer.fillTime(block, framesWritten, device_->pendingFrames(), margin.margin(), now);
-    if (!sleepUntil(stop, due)) {
+  for (;;) {
+    if (!sleepUntil(stop, schedule.fillTime(device_->pendingFrames(), SoundClock::now()))) {
       return Ending::stopped;
     }
     countFillCall();
@@ -135,16 +131,9 @@ FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(std::stop_token stop) {
     // Whoever waits on what the fill changed wakes now, not after the write,
     // which may wait for room in the device.
     signalFillEvent();
-    // A device that tells what it holds and holds nothing has played all it
-    // had: what it plays until this block arrives is a gap.
     const int64_t held = device_->pendingFrames();
-    const bool ranDry = framesWritten > 0 && pacer.deviceTells() && held == 0;
-    const int64_t takenAhead =
-        pacer.deviceTells() ? pacer.framesDue(framesWritten, SoundClock::now()) - held : 0;
-    // A write into a full device waits for room, as at the start of a sound
-    // server's stream: that wait is no cost of the fill.
     const bool hasRoom = device_->hasRoomFor(framesPerBlock);
-    const SoundClock::time_point filled = SoundClock::now();
+    const bool ranDry = schedule.filled(held, hasRoom, SoundClock::now());
     // A device that takes nothing for a block's time has stopped: the block
     // is lost, and so is each one after it until the device is back.
     const WriteResult result = device_->write(block_.data(), framesPerBlock, blockTime, waitUntil);
@@ -159,13 +148,7 @@ FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(std::stop_token stop) {
       recovery_->deviceLost(SoundClock::now());
       return goOn ? Ending::lost : Ending::stopped;
     }
-    margin.noteFill((hasRoom ? SoundClock::now() : filled) - std::max(due, now),
-                    playingTime(std::max<int64_t>(takenAhead, 0), rate_));
-    if (ranDry || result == WriteResult::underflowed) {
-      pacer.deviceRanDry();
-      margin.noteRanDry();
-    }
-    framesWritten += framesPerBlock;
+    schedule.written(result == WriteResult::underflowed, SoundClock::now());
     if (!goOn) {
       return Ending::stopped;
     }

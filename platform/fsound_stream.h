@@ -10,7 +10,6 @@
 
 #include "platform/fsound.h"
 #include "platform/fsound_device.h"
-#include "platform/fsound_pacer.h"
 #include "platform/fsound_recovery.h"
 
 // A user stream: its fill function, its block, and while it plays the

@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -43,12 +46,20 @@ bool JackServer::start() {
 }
 
 void JackServer::kill() {
-  server_->signal(SIGKILL);
-  server_->waitForExit();
+  server_->end();
 }
 
 JackServer::~JackServer() {
   server_.reset();
+  // The server's semaphores and sockets, which JACK leaves in /dev/shm under
+  // the server's name.
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error)) {
+    const std::string file = entry.path().filename().string();
+    if (file.find("_" + name_ + "_") != std::string::npos) {
+      std::filesystem::remove_all(entry.path(), error);
+    }
+  }
 }
 
 bool JackServer::run(const std::vector<std::string>& command, const std::string& logName) const {

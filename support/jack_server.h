@@ -28,8 +28,11 @@ class JackServer {
   const std::vector<std::string>& environment() const { return environment_; }
   const PrivateFolder& folder() const { return folder_; }
 
-  // Ends the server at once, as a crash or `kill -9` would; start() starts
-  // it again under the same name. start() returns whether it takes clients.
+  // Ends the server as `kill` does (SIGTERM), without waiting for its
+  // clients; start() starts it again under the same name and returns whether
+  // it takes clients. Not SIGKILL: a JACK server that cannot unregister
+  // leaves its entry in the machine's registry of JACK servers, which holds
+  // eight, and no new server starts once they are taken.
   void kill();
   bool start();
 

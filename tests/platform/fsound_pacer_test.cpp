@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/fsound_block_schedule.h"
 #include "platform/fsound_fill_margin.h"
 #include "support/row_name.h"
 
@@ -181,37 +182,28 @@ TEST(FillMarginTest, RunningDryAgainKeepsTheWiderOfTheTwo) {
   EXPECT_EQ(margin.margin(), milliseconds(57));
 }
 
-// The play thread's loop on a simulated device that plays in real time from
-// the first write and tells what it holds: each fill takes its time, the
-// device is read before each sleep and before each write, and a device that
-// ran dry starts the pacer's readings afresh and holds the margin wider.
+// The play thread's steps for each block, as FSOUND_STREAM runs them, on a
+// simulated device that plays in real time from the first write, tells what it
+// holds, always has room and takes each write at once; after running dry it
+// plays the gap and then the block. Time is simulated: the thread wakes when
+// the block is due and each fill takes the time it is given.
 class PlayLoop {
  public:
   explicit PlayLoop(SoundClock::duration devicePeriod)
-      : pacer_(kBlockFrames, kRate, kStart), margin_(milliseconds(20), devicePeriod) {}
+      : schedule_(kBlockFrames, kRate, milliseconds(20), devicePeriod, kStart) {}
 
-  // Fills the next block, which takes `fillTakes`; returns when it was due.
-  SoundClock::time_point fill(SoundClock::duration fillTakes) {
-    const SoundClock::time_point due =
-        pacer_.fillTime(block_, written_, held(now_), margin_.margin(), now_);
-    const SoundClock::time_point began = std::max(due, now_);
-    now_ = began + fillTakes;
-    const bool ranDry = written_ > 0 && held(now_) == 0;
-    ranDry_ += ranDry ? 1 : 0;
-    const int64_t takenAhead = pacer_.framesDue(written_, now_) - held(now_);
-    if (written_ == 0) {
-      playingFrom_ = now_;
-    } else if (ranDry) {
-      // The device played silence until this block came.
-      playingFrom_ = now_ - playingTime(written_, kRate);
-      pacer_.deviceRanDry();
-    }
-    written_ += kBlockFrames;
-    margin_.noteFill(now_ - began, playingTime(std::max<int64_t>(takenAhead, 0), kRate));
-    if (ranDry) {
-      margin_.noteRanDry();
-    }
-    ++block_;
+  // Fills the next block, which takes `fillTakes` once the thread has woken
+  // `wakesLate` after the block was due; the write then waits `waitsForRoom`
+  // for the device to make room. Returns when the block was due.
+  SoundClock::time_point fill(SoundClock::duration fillTakes, SoundClock::duration wakesLate = {},
+                              SoundClock::duration waitsForRoom = {}) {
+    const SoundClock::time_point due = schedule_.fillTime(held(now_), now_);
+    now_ = std::max(due, now_) + wakesLate + fillTakes;
+    const bool hasRoom = waitsForRoom == SoundClock::duration::zero();
+    ranDry_ += schedule_.filled(held(now_), hasRoom, now_) ? 1 : 0;
+    now_ += waitsForRoom;
+    write();
+    schedule_.written(false, now_);
     return due;
   }
 
@@ -225,16 +217,24 @@ class PlayLoop {
   }
 
   SoundClock::time_point now() const { return now_; }
-  SoundClock::duration margin() const { return margin_.margin(); }
+  SoundClock::duration margin() const { return schedule_.margin(); }
+  // The blocks the stream found the device had run dry before.
   int ranDry() const { return ranDry_; }
 
  private:
-  BlockPacer pacer_;
-  FillMargin margin_;
+  void write() {
+    if (written_ == 0) {
+      playingFrom_ = now_;
+    } else if (held(now_) == 0) {
+      playingFrom_ = now_ - playingTime(written_, kRate);
+    }
+    written_ += kBlockFrames;
+  }
+
+  BlockSchedule schedule_;
   SoundClock::time_point now_ = kStart;
   SoundClock::time_point playingFrom_ = kStart;
   int64_t written_ = 0;
-  int64_t block_ = 0;
   int ranDry_ = 0;
 };
 
@@ -311,6 +311,38 @@ INSTANTIATE_TEST_SUITE_P(SlowFills, PlayLoopSlowFillTest,
                              // and the margin that covers it is kept for a minute of fills.
                              SlowFill{"PastTheMarginRunsDry", 70, 82,
                                       FillMargin::kFillsAfterRunningDry, 1}),
+                         RowName());
+
+// One fill among fills of 3 ms on a device with a 12 ms period: what of it
+// the margin covers (from when the block was due to when it was on the
+// device), and the margin it widens to.
+struct FillCost {
+  const char* name;
+  int wakesLateMs;
+  int waitsForRoomMs;
+  int widensToMs;
+};
+
+class PlayLoopFillCostTest : public testing::TestWithParam<FillCost> {};
+
+TEST_P(PlayLoopFillCostTest, TheMarginCoversTheFillFromWhenItWasDue) {
+  const FillCost cost = GetParam();
+  PlayLoop loop(milliseconds(12));
+  for (int block = 0; block < 5; ++block) {
+    loop.fill(milliseconds(3));
+  }
+  loop.fill(milliseconds(3), milliseconds(cost.wakesLateMs), milliseconds(cost.waitsForRoomMs));
+  EXPECT_EQ(loop.margin(), milliseconds(cost.widensToMs));
+  EXPECT_EQ(loop.ranDry(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(FillCosts, PlayLoopFillCostTest,
+                         testing::Values(
+                             // 10 + 3 + 12 ms: a wake-up the machine held back is part of the fill.
+                             FillCost{"ALateWakeUpCounts", 10, 0, 25},
+                             // A write into a full device waits for room (as at the start of a
+                             // sound server's stream): 3 + 12 ms, below the floor, not 3 + 8 + 12.
+                             FillCost{"AWaitForRoomDoesNotCount", 0, 8, 20}),
                          RowName());
 
 TEST(PlayLoopTest, DueTimesStayABlockApartWhateverTheFillsTake) {
