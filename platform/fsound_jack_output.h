@@ -1,13 +1,13 @@
 #pragma once
 
+// PortAudio's JACK streams cannot be stopped or closed once their server is
+// gone, so they could never be opened again: JACK devices play through this.
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// PortAudio's JACK streams cannot be stopped or closed once their server is
-// gone, so they could never be opened again: JACK devices play through this.
-//
 // A JACK client of the library's own, named as PortAudio's own streams are
 // ("PortAudio", ports out_0 and out_1), that plays interleaved stereo 32-bit
 // float frames at the server's rate on the playback ports of one JACK client
