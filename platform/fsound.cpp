@@ -196,7 +196,8 @@ void fsoundPauseStreams() {
   }
   // A JACK server waits on every client, active or not, when another one
   // comes or goes: only a closed client leaves it free while this process
-  // is stopped. PortAudio's JACK client is closed with PortAudio.
+  // is stopped. Ours closes with the device, PortAudio's (which lists the
+  // devices) with PortAudio.
   lib.device->suspend();
 }
 

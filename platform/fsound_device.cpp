@@ -37,22 +37,14 @@ constexpr SoundClock::duration kRoomPoll = std::chrono::milliseconds(5);
 // Device frames a converter may make beyond the exact count for a stretch.
 constexpr int64_t kConverterSlack = 8;
 // Stop and close together stay inside the second a user waits on quitting.
-// PortAudio's JACK stream plays all it holds even when aborted.
 constexpr std::chrono::milliseconds kStopLimit{700};
-// The proof's stop waits for the whole buffer to play through JACK (0.8 s),
-// however slow the build.
+// The proof's stop may wait for what a server's stream holds to play
+// (0.4 s), however slow the build.
 constexpr std::chrono::milliseconds kProofStopLimit{5000};
 constexpr std::chrono::milliseconds kCloseLimit{300};
 constexpr const char* kStoppedTaking = "the device stopped taking sound";
 
-// PortAudio 19.6 overruns a buffer of its own when a JACK stream that is
-// written to takes anything but JACK's own 32-bit float samples.
-PaSampleFormat sampleFormatFor(const PaDeviceInfo& info) {
-  const PaHostApiInfo* api = Pa_GetHostApiInfo(info.hostApi);
-  return api != nullptr && api->type == paJACK ? paFloat32 : paInt16;
-}
-
-// The device's own rate (a JACK server's, or the card's default); 0 when it
+// The device's own rate (the card's or the server's default); 0 when it
 // gives none that a device plays at.
 int ownRateOf(const PaDeviceInfo& info) {
   const double rate = info.defaultSampleRate;
@@ -87,7 +79,17 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
   // Named only once open: a device that never opened is not lost.
   name_.clear();
   rate_ = rate;
-  PaSampleFormat format = sampleFormatFor(*info);
+  const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+  const PaHostApiTypeId type = api != nullptr ? api->type : paInDevelopment;
+  if (type == paJACK) {
+    const int error = openJack(info->name, rate);
+    if (error == FMOD_ERR_NONE) {
+      hostApi_ = type;
+      name_ = info->name;
+    }
+    return error;
+  }
+  PaSampleFormat format = paInt16;
   int deviceRate = rate;
   PaError error = openAt(device, *info, rate, format);
   // A device that does not take the stream's rate plays at its own, and the
@@ -117,10 +119,31 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
     close();
     return FMOD_ERR_INIT;
   }
-  if (const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi); api != nullptr) {
-    hostApi_ = api->type;
-  }
+  hostApi_ = type;
   name_ = info->name;
+  return FMOD_ERR_NONE;
+}
+
+int OutputDevice::openJack(const std::string& name, int rate) {
+  rate_ = rate;
+  if (!jack_.open(name, kLatencySeconds)) {
+    return FMOD_ERR_INIT;
+  }
+  if (jack_.rate() != rate) {
+    converter_ = std::make_unique<RateConverter>(rate, jack_.rate(), kFloatStretchFrames);
+    if (!converter_->ready()) {
+      close();
+      return FMOD_ERR_INIT;
+    }
+  }
+  floatFrames_.resize(kFloatStretchFrames * kChannels);
+  jackUnderflows_ = jack_.underflows();
+  bufferFrames_ = jack_.room();
+  periodFrames_ = streamFrames(jack_.periodFrames());
+  if (!playsSilence()) {
+    close();
+    return FMOD_ERR_INIT;
+  }
   return FMOD_ERR_NONE;
 }
 
@@ -136,7 +159,7 @@ PaError OutputDevice::openAt(PaDeviceIndex device, const PaDeviceInfo& info, int
 bool OutputDevice::playsSilence() {
   const int64_t frames = bufferFrames_ + kProofFrames;
   const std::vector<int16_t> silence(frames * kChannels);
-  if (Pa_StartStream(stream_) != paNoError) {
+  if (!start()) {
     return false;
   }
   const WriteResult written =
@@ -146,16 +169,17 @@ bool OutputDevice::playsSilence() {
       });
   // The rest of the silence need not be heard.
   stop(false, kProofStopLimit);
-  return (written == WriteResult::played || written == WriteResult::underflowed) &&
-         stream_ != nullptr;
+  return (written == WriteResult::played || written == WriteResult::underflowed) && opened();
 }
 
 void OutputDevice::suspend() {
-  if (stream_ == nullptr) {
+  if (!opened()) {
     return;
   }
+  // Our JACK client closes with the device; PortAudio's may have to stay.
+  const bool ownClient = jack_.isOpen();
   close();
-  suspended_ = stopPortAudio();
+  suspended_ = stopPortAudio() || ownClient;
 }
 
 int OutputDevice::reopen() {
@@ -164,12 +188,21 @@ int OutputDevice::reopen() {
   const std::string name = name_;
   const int rate = rate_;
   close();
-  if (name.empty() || !restartPortAudio()) {
+  if (name.empty()) {
     return FMOD_ERR_INIT;
   }
+  // PortAudio starts anew for its lists to see a restarted server. A JACK
+  // device opens by its name, which is its JACK client's, whatever they show.
+  const bool listing = restartPortAudio();
   int error = FMOD_ERR_INIT;
-  const PaHostApiIndex api = Pa_HostApiTypeIdToHostApiIndex(hostApi);
-  const PaHostApiInfo* info = Pa_GetHostApiInfo(api);
+  if (hostApi == paJACK) {
+    error = openJack(name, rate);
+    hostApi_ = hostApi;
+    name_ = name;
+  }
+  const PaHostApiIndex api =
+      listing && hostApi != paJACK ? Pa_HostApiTypeIdToHostApiIndex(hostApi) : paHostApiNotFound;
+  const PaHostApiInfo* info = api < 0 ? nullptr : Pa_GetHostApiInfo(api);
   for (int i = 0; info != nullptr && i < info->deviceCount; ++i) {
     const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
     const PaDeviceInfo* each = Pa_GetDeviceInfo(device);
@@ -204,6 +237,10 @@ void OutputDevice::close() {
     }
     stream_ = nullptr;
   }
+  if (jack_.serverGone()) {
+    noteJackServerGone();
+  }
+  jack_.close();
   floatFrames_.clear();
   converter_.reset();
   bufferFrames_ = 0;
@@ -211,6 +248,11 @@ void OutputDevice::close() {
 }
 
 bool OutputDevice::start() {
+  // A JACK server gone by now is told by the first write.
+  if (jack_.isOpen()) {
+    jack_.start();
+    return true;
+  }
   return stream_ == nullptr || Pa_StartStream(stream_) == paNoError;
 }
 
@@ -219,6 +261,18 @@ void OutputDevice::stop(bool drain) {
 }
 
 void OutputDevice::stop(bool drain, std::chrono::milliseconds limit) {
+  if (jack_.isOpen()) {
+    const auto giveUpAt = SoundClock::now() + limit;
+    if (drain) {
+      jack_.drain(limit);
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(giveUpAt - SoundClock::now(), SoundClock::duration::zero()));
+    if (!jack_.stop(left)) {
+      close();
+    }
+    return;
+  }
   if (stream_ == nullptr) {
     return;
   }
@@ -234,13 +288,21 @@ void OutputDevice::stop(bool drain, std::chrono::milliseconds limit) {
   }
 }
 
+int64_t OutputDevice::deviceRoom() const {
+  if (jack_.isOpen()) {
+    return jack_.failure() != nullptr ? -1 : jack_.room();
+  }
+  return Pa_GetStreamWriteAvailable(stream_);
+}
+
 int64_t OutputDevice::room() {
-  if (stream_ == nullptr) {
+  if (!opened()) {
     return std::numeric_limits<int64_t>::max();
   }
-  const long available = Pa_GetStreamWriteAvailable(stream_);
+  const int64_t available = deviceRoom();
   if (available < 0) {
-    failureText_ = Pa_GetErrorText(static_cast<PaError>(available));
+    failureText_ =
+        jack_.isOpen() ? jack_.failure() : Pa_GetErrorText(static_cast<PaError>(available));
     return -1;
   }
   return converter_ ? streamFrames(std::max<int64_t>(available - kConverterSlack, 0)) : available;
@@ -248,10 +310,16 @@ int64_t OutputDevice::room() {
 
 WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount,
                                 SoundClock::duration patience, const WaitUntil& waitUntil) {
-  if (stream_ == nullptr) {
+  if (!opened()) {
     return WriteResult::played;
   }
   WriteResult result = WriteResult::played;
+  // JACK's callback counts the periods that ran short since the last write.
+  if (const int32_t underflows = jack_.underflows(); underflows != jackUnderflows_) {
+    jackUnderflows_ = underflows;
+    failureText_ = Pa_GetErrorText(paOutputUnderflowed);
+    result = WriteResult::underflowed;
+  }
   TakeWatch watch(SoundClock::now(), heldTime(), patience);
   for (int64_t done = 0; done < frameCount;) {
     const int64_t room = this->room();
@@ -299,9 +367,8 @@ PaError OutputDevice::writeAsFloats(const int16_t* frames, int64_t frameCount) {
         floatFrames_[i] = samples[i] / 32768.0f;
       }
     }
-    const PaError error = stretch.empty()
-                              ? paNoError
-                              : Pa_WriteStream(stream_, stretch.data(), stretch.size() / kChannels);
+    const PaError error =
+        stretch.empty() ? paNoError : put(stretch.data(), stretch.size() / kChannels);
     if (error != paNoError && error != paOutputUnderflowed) {
       return error;
     }
@@ -312,11 +379,22 @@ PaError OutputDevice::writeAsFloats(const int16_t* frames, int64_t frameCount) {
   return result;
 }
 
+PaError OutputDevice::put(const float* frames, int64_t frameCount) {
+  if (jack_.isOpen()) {
+    jack_.write(frames, frameCount);
+    return paNoError;
+  }
+  return Pa_WriteStream(stream_, frames, frameCount);
+}
+
 SoundClock::duration OutputDevice::heldTime() const {
   return rate_ > 0 ? playingTime(pendingFrames(), rate_) : SoundClock::duration::zero();
 }
 
 int64_t OutputDevice::pendingFrames() const {
+  if (jack_.isOpen()) {
+    return streamFrames(jack_.held());
+  }
   if (stream_ == nullptr) {
     return 0;
   }
@@ -325,5 +403,5 @@ int64_t OutputDevice::pendingFrames() const {
 }
 
 bool OutputDevice::hasRoomFor(int64_t frames) const {
-  return stream_ == nullptr || streamFrames(Pa_GetStreamWriteAvailable(stream_)) >= frames;
+  return !opened() || streamFrames(deviceRoom()) >= frames;
 }

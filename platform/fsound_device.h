@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fsound_clock.h"
+#include "platform/fsound_jack_output.h"
 #include "platform/fsound_rate_converter.h"
 
 // How one block's write went: all of it taken (after the device ran out of
@@ -25,8 +26,10 @@ using WaitUntil = std::function<bool(SoundClock::time_point)>;
 int openErrorCode(PaError error);
 
 // The output that the library plays on: a PortAudio device taking 16-bit
-// stereo frames, written no more than it has room for, or, when none is open, the silent output
-// that takes every block at once. A device that does not play at the stream's
+// stereo frames, or a JACK device (as PortAudio lists them) played through a
+// client of the library's own (fsound_jack_output.h), written no more than it
+// has room for, or, when none is open, the silent output that takes every
+// block at once. A device that does not play at the stream's
 // rate (a JACK server at 48000 Hz, a card without 44100 Hz) plays at its own,
 // and the frames are converted on the way; frame counts are the stream's.
 class OutputDevice {
@@ -42,11 +45,14 @@ class OutputDevice {
   // error code.
   int open(PaDeviceIndex device, int rate);
   // Opens the device opened last once more, by its host API and name, after
-  // starting PortAudio anew so that a restarted server is seen, and starts it.
+  // starting PortAudio anew so that a restarted server is seen (a JACK device
+  // by its name alone), and starts it.
   // Returns FMOD_ERR_NONE or the error code.
   int reopen();
   // Closes the device and PortAudio with it, for reopen() to open again: no
-  // client of a sound server stays open. Each call returns within a second.
+  // client of a sound server stays open, but for PortAudio's JACK client of a
+  // server that went away (fsound_portaudio.h). Each call returns within a
+  // second.
   void suspend();
   // Whether suspend() closed the device; reopen() clears it.
   bool suspended() const { return suspended_; }
@@ -74,7 +80,7 @@ class OutputDevice {
   const char* failureText() const { return failureText_; }
   // Whether a device was opened and is no longer (its stream closed after it
   // stopped taking sound, or left to PortAudio).
-  bool wasLost() const { return stream_ == nullptr && !name_.empty(); }
+  bool wasLost() const { return !opened() && !name_.empty(); }
   // The stream's frames that can be written now without waiting; -1 when the
   // device fails (failureText() tells why).
   int64_t room();
@@ -88,9 +94,18 @@ class OutputDevice {
   int64_t periodFrames() const { return periodFrames_; }
 
  private:
+  bool opened() const { return stream_ != nullptr || jack_.isOpen(); }
   PaError openAt(PaDeviceIndex device, const PaDeviceInfo& info, int rate, PaSampleFormat format);
+  // Opens the JACK client named `name` through a client of ours.
+  int openJack(const std::string& name, int rate);
+  // Proves that an open device plays.
+  int proven();
   bool playsSilence();
   PaError writeAsFloats(const int16_t* frames, int64_t frameCount);
+  // Writes frames of the device; they fit.
+  PaError put(const float* frames, int64_t frameCount);
+  // The device's frames that can be written now; -1 when it fails.
+  int64_t deviceRoom() const;
   void abandonStream();
   // How long what the device holds takes to play.
   SoundClock::duration heldTime() const;
@@ -101,6 +116,8 @@ class OutputDevice {
   }
 
   PaStream* stream_ = nullptr;
+  JackOutput jack_;
+  int32_t jackUnderflows_ = 0;
   // What reopen() opens again.
   PaHostApiTypeId hostApi_ = paInDevelopment;
   std::string name_;

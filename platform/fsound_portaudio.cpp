@@ -2,6 +2,7 @@
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
+#include <pa_jack.h>
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
 
@@ -25,6 +26,7 @@ namespace {
 constexpr int kAlsaPeriods = 32;
 // With no stream open, terminating closes the host APIs' server connections.
 constexpr std::chrono::milliseconds kTerminateLimit{300};
+constexpr const char* kListingClientName = "PortAudio-devices";
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
@@ -40,6 +42,9 @@ void quietDiagnostics() {
 
 bool initialise() {
   quietDiagnostics();
+  // PortAudio's JACK client only lists the devices; the name PortAudio gives
+  // its streams' clients goes to the one that plays (fsound_jack_output.h).
+  PaJack_SetClientName(kListingClientName);
   PaAlsa_SetNumPeriods(kAlsaPeriods);
   const bool running = Pa_Initialize() == paNoError;
   quietDiagnostics();
@@ -55,16 +60,21 @@ bool startPortAudio() {
 
 namespace {
 
-std::atomic<int> streamsAbandoned{0};
+// Set when PortAudio may never be terminated again.
+std::atomic<int> keptRunning{0};
 
 }  // namespace
 
 void noteAbandonedStream() {
-  streamsAbandoned.store(1, std::memory_order_relaxed);
+  keptRunning.store(1, std::memory_order_relaxed);
+}
+
+void noteJackServerGone() {
+  keptRunning.store(1, std::memory_order_relaxed);
 }
 
 bool stopPortAudio() {
-  if (!startPortAudio() || streamsAbandoned.load(std::memory_order_relaxed) != 0) {
+  if (!startPortAudio() || keptRunning.load(std::memory_order_relaxed) != 0) {
     return false;
   }
   if (!runWithin(kTerminateLimit, [] { Pa_Terminate(); })) {
@@ -80,11 +90,15 @@ bool restartPortAudio() {
     return false;
   }
   // Pa_Terminate closes every stream still open, and would wait on one that a
-  // call left hanging: with such a stream PortAudio keeps its first start.
-  if (streamsAbandoned.load(std::memory_order_relaxed) != 0) {
+  // call left hanging: with such a stream, or a JACK client whose server is
+  // gone, PortAudio keeps its first start.
+  if (keptRunning.load(std::memory_order_relaxed) != 0) {
     return true;
   }
-  Pa_Terminate();
+  if (!runWithin(kTerminateLimit, [] { Pa_Terminate(); })) {
+    noteAbandonedStream();
+    return false;
+  }
   quietDiagnostics();
   const bool running = Pa_Initialize() == paNoError;
   quietDiagnostics();

@@ -8,6 +8,11 @@ bool startPortAudio();
 // for good; PortAudio is then never terminated.
 void noteAbandonedStream();
 
+// A JACK server went away under the process. PortAudio's JACK client, which
+// lists the devices, cannot be closed then: PortAudio's JACK host API aborts
+// the process when closing its client fails. PortAudio is never terminated.
+void noteJackServerGone();
+
 // Terminates PortAudio and starts it again, so that its host APIs see servers
 // started since (a JACK server restarted); only while no stream is open and
 // no other thread calls PortAudio. Returns whether it runs.

@@ -113,6 +113,24 @@ inline double crossingRate(const Sound& s, int64_t frames, double rate = kRate) 
   return static_cast<double>(rising) * rate / static_cast<double>(frames);
 }
 
+// The pitch of the left channel over `count` frames from `first` of a
+// recording at `rate`, from the first to the last rising crossing.
+inline double pitchAt(const Recording& stereo, int64_t first, int64_t count, double rate = kRate) {
+  return frequency(leftChannel(stereo, first, count)) * rate / kRate;
+}
+
+// Of the half stretches in the stretch of `count` frames from `first` on
+// (which may hold the end of the note before), the pitch nearest to `hz`.
+inline double pitchNear(const Recording& stereo, int64_t first, int64_t count, double hz,
+                        double rate = kRate) {
+  double nearest = 0.0;
+  for (int64_t at = first; at <= first + count / 2; at += count / 8) {
+    const double pitch = pitchAt(stereo, at, count / 2, rate);
+    nearest = std::abs(pitch - hz) < std::abs(nearest - hz) ? pitch : nearest;
+  }
+  return nearest;
+}
+
 // The first frame from `from` on whose left sample is not 0.
 inline std::optional<int64_t> firstSoundingFrame(const Recording& stereo, int64_t from) {
   for (int64_t i = from; 2 * i < static_cast<int64_t>(stereo.size()); ++i) {

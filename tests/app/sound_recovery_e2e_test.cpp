@@ -21,6 +21,7 @@
 #include "platform/raw_input.h"
 #include "support/child_process.h"
 #include "support/jack_server.h"
+#include "support/listening.h"
 #include "support/pulse_server.h"
 #include "support/row_name.h"
 #include "support/sound_file.h"
@@ -45,6 +46,13 @@ constexpr int kBackWithinMs = 10000;
 // Long enough for the stream to have played a few blocks.
 constexpr milliseconds kPlaying{1000};
 constexpr int kAudiblePeak = 1000;
+// Note 63, which "x" plays: 8.1757989 x 2^(74 / 12).
+constexpr double kNote63Hz = 587.33;
+// About 109 periods of note 63: a count of crossings tells it within 1%, and
+// note 62 (554 Hz) or 64 (622 Hz) from it.
+constexpr int64_t kStretch = 8192;
+constexpr double kTolerance = 0.02;
+constexpr double kPitchTolerance = 0.01;
 
 // Picks output `key` and its first driver, whose list begins with `listed`,
 // and lets it play.
@@ -85,6 +93,40 @@ TEST(SoundRecoveryTest, AKilledJackServerIsToldAndDoesNotHoldUpTheEnd) {
   const size_t before = synth.output().size();
   server.kill();
   expectToldLost(synth, before);
+  expectQuitAtOnce(synth, terminal);
+}
+
+// A JACK server killed and started again under its name gets the sound back:
+// told on the console, and the note of "x" heard on the program's ports
+// through the new server.
+TEST(SoundRecoveryTest, AJackServerStartedAgainGetsTheSoundBack) {
+  JackServer server;
+  ASSERT_TRUE(server.ready()) << server.log();
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal, server.environment());
+  ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  const size_t before = synth.output().size();
+  server.kill();
+  expectToldLost(synth, before);
+  ASSERT_TRUE(server.start()) << server.log();
+  expectBack(synth, before);
+
+  // Three seconds of the program's ports, "x" after one.
+  const std::filesystem::path wav = server.folder() / "back.wav";
+  ChildProcess recorder(
+      {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16", "PortAudio:out_0", "PortAudio:out_1"},
+      server.environment(), (server.folder() / "jack_rec.log").string());
+  std::this_thread::sleep_for(kPlaying);
+  synth.type("x");
+  EXPECT_EQ(recorder.waitForExit(), 0) << server.folder().read("jack_rec.log");
+  const std::optional<SoundFile> heard = readSoundFile(wav);
+  ASSERT_TRUE(heard) << server.folder().read("jack_rec.log");
+  const auto note =
+      listening::firstStretchAt(heard->samples, 0, kStretch, kNote63Hz, kTolerance, kAudiblePeak);
+  ASSERT_TRUE(note) << "no stretch at " << kNote63Hz << " Hz after the server came back\n"
+                    << synth.output();
+  EXPECT_NEAR(listening::pitchNear(heard->samples, *note, kStretch, kNote63Hz), kNote63Hz,
+              kNote63Hz * kPitchTolerance);
   expectQuitAtOnce(synth, terminal);
 }
 

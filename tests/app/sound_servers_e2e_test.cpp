@@ -86,28 +86,6 @@ void quit(SynthProcess& synth) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
 }
 
-// The pitch of the left channel over a stretch of frames at `rate`, from the
-// first to the last rising crossing.
-double pitchAt(const std::vector<int16_t>& stereo, int64_t first, int64_t count, int rate) {
-  listening::Sound left;
-  for (int64_t i = first; i < first + count && 2 * i < static_cast<int64_t>(stereo.size()); ++i) {
-    left.push_back(stereo[2 * i]);
-  }
-  return listening::frequency(left) * rate / listening::kRate;
-}
-
-// Of the half stretches in the stretch from `first` on (which may hold the
-// end of the note before), the pitch nearest to `hz`.
-double pitchNear(const std::vector<int16_t>& stereo, int64_t first, int64_t count, double hz,
-                 int rate) {
-  double nearest = 0.0;
-  for (int64_t at = first; at <= first + count / 2; at += count / 8) {
-    const double pitch = pitchAt(stereo, at, count / 2, rate);
-    nearest = std::abs(pitch - hz) < std::abs(nearest - hz) ? pitch : nearest;
-  }
-  return nearest;
-}
-
 // Plays through ALSA's "default" device to the server's null sink, records
 // its monitor, and hears "x" after the first note.
 void hearTheNoteOfXOnTheMonitor(const SinkServer& server) {
@@ -141,7 +119,7 @@ void hearTheNoteOfXOnTheMonitor(const SinkServer& server) {
       listening::firstStretchAt(samples, pressed, kStretch, kNote63Hz, kTolerance, kAudiblePeak);
   ASSERT_TRUE(heard) << "no stretch at " << kNote63Hz << " Hz after the key\n" << synth.output();
   EXPECT_LT(*heard - pressed, kHeardWithin * kRate);
-  EXPECT_NEAR(pitchNear(samples, *heard, kStretch, kNote63Hz, kRate), kNote63Hz,
+  EXPECT_NEAR(listening::pitchNear(samples, *heard, kStretch, kNote63Hz, kRate), kNote63Hz,
               kNote63Hz * kPitchTolerance);
 }
 
@@ -168,7 +146,7 @@ void hearTheNoteOfXOnJackPorts(SynthProcess& synth, const std::vector<std::strin
   const auto heard =
       listening::firstStretchAt(samples, 0, stretch, kNote63Hz, kTolerance, kAudiblePeak, rate);
   ASSERT_TRUE(heard) << "no stretch at " << kNote63Hz << " Hz in the recording";
-  EXPECT_NEAR(pitchNear(samples, *heard, stretch, kNote63Hz, rate), kNote63Hz,
+  EXPECT_NEAR(listening::pitchNear(samples, *heard, stretch, kNote63Hz, rate), kNote63Hz,
               kNote63Hz * kPitchTolerance);
 }
 

@@ -23,3 +23,6 @@ add_gtest(real_time_priority_test LIBRARIES fsound LABEL threads)
 
 # The waits with a deadline and the retries of a lost device, on threads.
 add_gtest(fsound_deadline_test LIBRARIES fsound LABEL threads)
+
+# The library's own JACK client against a JACK server of the test's own.
+add_gtest(fsound_jack_output_test LIBRARIES fsound test_support LABEL realtime)
