@@ -1,8 +1,12 @@
 #include "platform/fsound_device.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <thread>
 #include <vector>
@@ -253,6 +257,7 @@ bool OutputDevice::start() {
     jack_.start();
     return true;
   }
+  waitedSinceStart_ = false;
   return stream_ == nullptr || Pa_StartStream(stream_) == paNoError;
 }
 
@@ -326,6 +331,20 @@ WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount,
     if (room < 0) {
       return WriteResult::failed;
     }
+    if (room == 0 && stream_ != nullptr && !waitedSinceStart_) {
+      // PortAudio starts a blocking ALSA stream (PulseAudio's and PipeWire's
+      // plugins included) only inside a write that waits for room: the first
+      // time the device is full, its next frame goes through such a write.
+      const WriteResult result =
+          writeWaiting(frames + done * kChannels, watch.giveUpAt() - SoundClock::now());
+      if (result != WriteResult::played) {
+        return result;
+      }
+      waitedSinceStart_ = true;
+      ++done;
+      watch.took(SoundClock::now(), heldTime());
+      continue;
+    }
     if (room == 0) {
       const SoundClock::time_point now = SoundClock::now();
       if (watch.stopped(now)) {
@@ -352,6 +371,43 @@ WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount,
     watch.took(SoundClock::now(), heldTime());
   }
   return result;
+}
+
+WriteResult OutputDevice::writeWaiting(const int16_t* frame, SoundClock::duration limit) {
+  // The job owns what it writes: a job that misses its limit is left running.
+  const std::array<int16_t, kChannels> samples{frame[0], frame[1]};
+  std::vector<float> floats;
+  if (!floatFrames_.empty()) {
+    if (converter_) {
+      const std::span<const float> converted = converter_->convert(frame, 1);
+      floats.assign(converted.begin(), converted.end());
+      if (floats.empty()) {
+        return WriteResult::played;  // the converter holds the frame for now
+      }
+    } else {
+      floats = {frame[0] / 32768.0f, frame[1] / 32768.0f};
+    }
+  }
+  PaStream* const stream = stream_;
+  auto error = std::make_shared<std::atomic<PaError>>(paNoError);
+  const auto waited = std::chrono::ceil<std::chrono::milliseconds>(
+      std::max(limit, SoundClock::duration(std::chrono::milliseconds(1))));
+  const bool ended = runWithin(waited, [stream, samples, floats = std::move(floats), error] {
+    error->store(floats.empty()
+                     ? Pa_WriteStream(stream, samples.data(), 1)
+                     : Pa_WriteStream(stream, floats.data(),
+                                      static_cast<unsigned long>(floats.size() / kChannels)));
+  });
+  if (!ended) {
+    abandonStream();
+    failureText_ = kStoppedTaking;
+    return WriteResult::stalled;
+  }
+  if (const PaError failed = error->load(); failed != paNoError && failed != paOutputUnderflowed) {
+    failureText_ = Pa_GetErrorText(failed);
+    return WriteResult::failed;
+  }
+  return WriteResult::played;
 }
 
 PaError OutputDevice::writeAsFloats(const int16_t* frames, int64_t frameCount) {

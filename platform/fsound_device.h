@@ -102,6 +102,9 @@ class OutputDevice {
   int proven();
   bool playsSilence();
   PaError writeAsFloats(const int16_t* frames, int64_t frameCount);
+  // Writes `frame`, one frame, waiting for room inside PortAudio for at most
+  // `limit`.
+  WriteResult writeWaiting(const int16_t* frame, SoundClock::duration limit);
   // Writes frames of the device; they fit.
   PaError put(const float* frames, int64_t frameCount);
   // The device's frames that can be written now; -1 when it fails.
@@ -117,6 +120,9 @@ class OutputDevice {
 
   PaStream* stream_ = nullptr;
   JackOutput jack_;
+  // Whether a PortAudio stream has been written to with a wait since it
+  // started, which is what starts it.
+  bool waitedSinceStart_ = false;
   int32_t jackUnderflows_ = 0;
   // What reopen() opens again.
   PaHostApiTypeId hostApi_ = paInDevelopment;

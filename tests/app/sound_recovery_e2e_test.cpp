@@ -43,8 +43,8 @@ constexpr int kToldWithinMs = 1200;
 constexpr int kEndsWithinMs = 1000;
 // A device is tried again every 2 s; a server takes a while to start.
 constexpr int kBackWithinMs = 10000;
-// Long enough for the stream to have played a few blocks.
-constexpr milliseconds kPlaying{1000};
+// Long enough for the stream to have started and played a few blocks.
+constexpr milliseconds kPlaying{2000};
 constexpr int kAudiblePeak = 1000;
 // Note 63, which "x" plays: 8.1757989 x 2^(74 / 12).
 constexpr double kNote63Hz = 587.33;
@@ -64,6 +64,8 @@ void start(SynthProcess& synth, const std::string& key, const std::string& liste
   synth.type("1");
   ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
   std::this_thread::sleep_for(kPlaying);
+  // What the test tells of afterwards is its own doing.
+  ASSERT_EQ(synth.output().find("Sound lost"), std::string::npos) << synth.output();
 }
 
 void expectToldLost(SynthProcess& synth, size_t from) {

@@ -113,6 +113,9 @@ void hearTheNoteOfXOnTheMonitor(const SinkServer& server) {
     synth.output();
   }
   quit(synth);
+  // A server that plays is never taken for one that stopped.
+  EXPECT_EQ(synth.output().find("the device stopped taking sound"), std::string::npos)
+      << synth.output();
 
   const std::vector<int16_t> samples = recording.samples();
   const auto heard =
