@@ -76,14 +76,18 @@ void expectBack(SynthProcess& synth, size_t from) {
   EXPECT_TRUE(synth.waitFor("Sound back after ", from, kBackWithinMs)) << synth.output();
 }
 
-// "." ends the program at once with the summary of what was lost, and the
-// terminal is as it was.
-void expectQuitAtOnce(SynthProcess& synth, const PseudoTerminal& terminal) {
-  synth.type(".");
+// The program ends at once with the summary of what was lost, and the
+// terminal is as it was; "." ends it so.
+void expectEndedAtOnce(SynthProcess& synth, const PseudoTerminal& terminal) {
   const int status = synth.waitForExit(kEndsWithinMs);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
   EXPECT_NE(synth.output().find("Sound lost while playing: "), std::string::npos) << synth.output();
   EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+}
+
+void expectQuitAtOnce(SynthProcess& synth, const PseudoTerminal& terminal) {
+  synth.type(".");
+  expectEndedAtOnce(synth, terminal);
 }
 
 TEST(SoundRecoveryTest, AKilledJackServerIsToldAndDoesNotHoldUpTheEnd) {
@@ -166,10 +170,7 @@ TEST(SoundRecoveryTest, EscapeInTheWindowAfterTheJackServerIsKilledEndsAtOnce) {
                      {"xdotool", "windowfocus", "--sync", window, "key", "Escape"}),
             0)
       << server.folder().read("xtool.log");
-  const int status = synth.waitForExit(kEndsWithinMs);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
-  EXPECT_NE(synth.output().find("Sound lost while playing: "), std::string::npos) << synth.output();
-  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+  expectEndedAtOnce(synth, terminal);
 }
 
 // Ctrl-Z takes the program's JACK client out of the server's graph before the
