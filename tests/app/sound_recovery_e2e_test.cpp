@@ -54,6 +54,17 @@ constexpr int64_t kStretch = 8192;
 constexpr double kTolerance = 0.02;
 constexpr double kPitchTolerance = 0.01;
 
+// The program's environment: `server`'s, and, under AddressSanitizer, no
+// leak check at exit. Each restart of the sound library unloads the ALSA
+// plugins it loaded, with blocks their libraries keep for good, and once
+// unloaded the leak check can no longer name them to leave them be.
+std::vector<std::string> programEnvironment(std::vector<std::string> server) {
+#if defined(__SANITIZE_ADDRESS__)
+  server.emplace_back("ASAN_OPTIONS=abort_on_error=1:detect_leaks=0");
+#endif
+  return server;
+}
+
 // Picks output `key` and its first driver, whose list begins with `listed`,
 // and lets it play.
 void start(SynthProcess& synth, const std::string& key, const std::string& listed) {
@@ -94,7 +105,7 @@ TEST(SoundRecoveryTest, AKilledJackServerIsToldAndDoesNotHoldUpTheEnd) {
   JackServer server;
   ASSERT_TRUE(server.ready()) << server.log();
   PseudoTerminal terminal;
-  SynthProcess synth(terminal, server.environment());
+  SynthProcess synth(terminal, programEnvironment(server.environment()));
   ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
   const size_t before = synth.output().size();
   server.kill();
@@ -109,7 +120,7 @@ TEST(SoundRecoveryTest, AJackServerStartedAgainGetsTheSoundBack) {
   JackServer server;
   ASSERT_TRUE(server.ready()) << server.log();
   PseudoTerminal terminal;
-  SynthProcess synth(terminal, server.environment());
+  SynthProcess synth(terminal, programEnvironment(server.environment()));
   ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
   const size_t before = synth.output().size();
   server.kill();
@@ -154,7 +165,7 @@ TEST(SoundRecoveryTest, EscapeInTheWindowAfterTheJackServerIsKilledEndsAtOnce) {
   std::vector<std::string> environment = server.environment();
   environment.insert(environment.end(), {"SDL_VIDEODRIVER=x11", "DISPLAY=" + display.name()});
   PseudoTerminal terminal;
-  SynthProcess synth(terminal, environment);
+  SynthProcess synth(terminal, programEnvironment(environment));
   ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
   ASSERT_EQ(runXTool(display, server.folder(),
                      {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^synth$"}),
@@ -180,7 +191,7 @@ TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
   JackServer server;
   ASSERT_TRUE(server.ready()) << server.log();
   PseudoTerminal terminal;
-  SynthProcess synth(terminal, server.environment());
+  SynthProcess synth(terminal, programEnvironment(server.environment()));
   ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
   synth.type("\x1a");
   ASSERT_EQ(synth.waitForStop(), SIGTSTP) << synth.output();
@@ -241,7 +252,7 @@ TEST_P(PulseRecoveryTest, TheLossIsToldTheEndIsAtOnceAndTheSoundComesBack) {
   PulseServer server;
   ASSERT_TRUE(server.ready()) << server.log();
   PseudoTerminal terminal;
-  SynthProcess synth(terminal, server.environment());
+  SynthProcess synth(terminal, programEnvironment(server.environment()));
   ASSERT_NO_FATAL_FAILURE(
       start(synth, "1", "Direct Sound Driver list\n" + kRule + "1 - default\n"));
   const size_t before = synth.output().size();
