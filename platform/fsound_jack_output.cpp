@@ -62,7 +62,7 @@ void silence(float* const* out, jack_nframes_t from, jack_nframes_t to) {
 }
 
 // The process callback: no allocation, no lock, no I/O.
-int process(jack_nframes_t frames, void* arg) {
+int playFromRing(jack_nframes_t frames, void* arg) {
   Shared& s = *static_cast<Shared*>(arg);
   float* out[kChannels];
   for (int c = 0; c < kChannels; ++c) {
@@ -169,7 +169,7 @@ bool JackOutput::open(const std::string& device, double bufferSeconds) {
     // wrong.
     jack_ringbuffer_mlock(shared->ring);
   }
-  ready = ready && jack_set_process_callback(client, process, shared.get()) == 0 &&
+  ready = ready && jack_set_process_callback(client, playFromRing, shared.get()) == 0 &&
           jack_set_sample_rate_callback(client, rateChanged, shared.get()) == 0 &&
           jack_set_buffer_size_callback(client, periodChanged, shared.get()) == 0;
   if (ready) {
