@@ -340,7 +340,6 @@ WriteResult OutputDevice::write(const int16_t* frames, int64_t frameCount,
       if (result != WriteResult::played) {
         return result;
       }
-      waitedSinceStart_ = true;
       ++done;
       watch.took(SoundClock::now(), heldTime());
       continue;
@@ -403,6 +402,7 @@ WriteResult OutputDevice::writeWaiting(const int16_t* frame, SoundClock::duratio
     failureText_ = kStoppedTaking;
     return WriteResult::stalled;
   }
+  waitedSinceStart_ = true;
   if (const PaError failed = error->load(); failed != paNoError && failed != paOutputUnderflowed) {
     failureText_ = Pa_GetErrorText(failed);
     return WriteResult::failed;

@@ -103,7 +103,8 @@ class OutputDevice {
   bool playsSilence();
   PaError writeAsFloats(const int16_t* frames, int64_t frameCount);
   // Writes `frame`, one frame, waiting for room inside PortAudio for at most
-  // `limit`.
+  // `limit` (which starts a stream that has not started). A frame that the
+  // rate converter keeps for now is written with a later one.
   WriteResult writeWaiting(const int16_t* frame, SoundClock::duration limit);
   // Writes frames of the device; they fit.
   PaError put(const float* frames, int64_t frameCount);
