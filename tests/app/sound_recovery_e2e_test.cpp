@@ -88,6 +88,13 @@ void expectToldLost(SynthProcess& synth, size_t from) {
   EXPECT_TRUE(synth.waitFor("Sound lost: ", from, kToldWithinMs)) << synth.output();
 }
 
+// Kills the JACK server the program plays through; the loss is told.
+void loseServer(JackServer& server, SynthProcess& synth) {
+  const size_t before = synth.output().size();
+  server.kill();
+  expectToldLost(synth, before);
+}
+
 void expectBack(SynthProcess& synth, size_t from) {
   EXPECT_TRUE(synth.waitFor("Sound back after ", from, kBackWithinMs)) << synth.output();
 }
@@ -112,9 +119,7 @@ TEST(SoundRecoveryTest, AKilledJackServerIsToldAndDoesNotHoldUpTheEnd) {
   PseudoTerminal terminal;
   SynthProcess synth(terminal, programEnvironment(server.environment()));
   ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
-  const size_t before = synth.output().size();
-  server.kill();
-  expectToldLost(synth, before);
+  loseServer(server, synth);
   expectQuitAtOnce(synth, terminal);
 }
 
@@ -128,8 +133,7 @@ TEST(SoundRecoveryTest, AJackServerStartedAgainGetsTheSoundBack) {
   SynthProcess synth(terminal, programEnvironment(server.environment()));
   ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
   const size_t before = synth.output().size();
-  server.kill();
-  expectToldLost(synth, before);
+  loseServer(server, synth);
   ASSERT_TRUE(server.start()) << server.log();
   expectBack(synth, before);
 
@@ -182,9 +186,7 @@ TEST(SoundRecoveryTest, EscapeInTheWindowAfterTheJackServerIsKilledEndsAtOnce) {
       << server.folder().read("xtool.log");
   const std::string found = server.folder().read("xtool.log");
   const std::string window = found.substr(0, found.find('\n'));
-  const size_t before = synth.output().size();
-  server.kill();
-  expectToldLost(synth, before);
+  loseServer(server, synth);
 
   ASSERT_EQ(runXTool(display, server.folder(),
                      {"xdotool", "windowfocus", "--sync", window, "key", "Escape"}),

@@ -69,6 +69,16 @@ Window findWindow(Display* display) {
   return found;
 }
 
+// Picks the silent output and its driver, and waits for the first note that
+// plays by itself.
+void playSilently(SynthProcess& synth) {
+  ASSERT_TRUE(synth.waitFor("Press a corresponding number or ESC to quit\n")) << synth.output();
+  synth.type("4");
+  ASSERT_TRUE(synth.waitFor("NoSound Driver list")) << synth.output();
+  synth.type("1");
+  ASSERT_TRUE(synth.waitFor("MIAM\n")) << synth.output();
+}
+
 // The program's window once it shows, within five seconds; 0 if it does not.
 Window waitForWindow(Display* display) {
   Window window = 0;
@@ -283,11 +293,7 @@ TEST_P(WindowPictureTest, ShowsExactlyWhatTheScopeDraws) {
   environment.emplace_back("SDL12COMPAT_NO_QUIT_VIDEO=1");  // as in the test above
 #endif
   SynthProcess synth(terminal, environment);
-  ASSERT_TRUE(synth.waitFor("Press a corresponding number or ESC to quit\n")) << synth.output();
-  synth.type("4");
-  ASSERT_TRUE(synth.waitFor("NoSound Driver list")) << synth.output();
-  synth.type("1");
-  ASSERT_TRUE(synth.waitFor("MIAM\n")) << synth.output();
+  ASSERT_NO_FATAL_FAILURE(playSilently(synth));
 
   DisplayPtr display(XOpenDisplay(x.name().c_str()), XCloseDisplay);
   ASSERT_NE(display, nullptr);
@@ -350,11 +356,7 @@ TEST(WindowTest, ShowsTheScopeAndQuitsOnEscape) {
   environment.emplace_back("SDL12COMPAT_NO_QUIT_VIDEO=1");
 #endif
   SynthProcess synth(terminal, environment);
-  ASSERT_TRUE(synth.waitFor("Press a corresponding number or ESC to quit\n")) << synth.output();
-  synth.type("4");
-  ASSERT_TRUE(synth.waitFor("NoSound Driver list")) << synth.output();
-  synth.type("1");
-  ASSERT_TRUE(synth.waitFor("MIAM\n")) << synth.output();
+  ASSERT_NO_FATAL_FAILURE(playSilently(synth));
   // A decay of 92400 keeps the note of "x" sounding for about sixteen
   // seconds, long past the screenshots even on a machine that stalls.
   synth.type(std::string(900, ':') + "x");

@@ -78,10 +78,19 @@ INSTANTIATE_TEST_SUITE_P(Rates, JackOutputRateTest,
                          testing::Values(RateRow{"At44100Hz", 44100}, RateRow{"At48000Hz", 48000}),
                          RowName());
 
-TEST(JackOutputTest, AStopDropsWhatItHolds) {
+// A server of the test's own at the stream's rate, which the library's
+// client reaches.
+class JackOutputTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.ready()) << server.log();
+    useServer(server);
+  }
+
   JackServer server;
-  ASSERT_TRUE(server.ready()) << server.log();
-  useServer(server);
+};
+
+TEST_F(JackOutputTest, AStopDropsWhatItHolds) {
   JackOutput output;
   ASSERT_TRUE(output.open("system", kBufferSeconds));
   output.start();
@@ -91,19 +100,13 @@ TEST(JackOutputTest, AStopDropsWhatItHolds) {
   EXPECT_EQ(output.underflows(), 0);
 }
 
-TEST(JackOutputTest, ADeviceWithoutPlaybackPortsDoesNotOpen) {
-  JackServer server;
-  ASSERT_TRUE(server.ready()) << server.log();
-  useServer(server);
+TEST_F(JackOutputTest, ADeviceWithoutPlaybackPortsDoesNotOpen) {
   JackOutput output;
   EXPECT_FALSE(output.open("nothing", kBufferSeconds));
   EXPECT_FALSE(output.isOpen());
 }
 
-TEST(JackOutputTest, AServerThatGoesAwayIsToldAndOneStartedAgainIsPlayedAgain) {
-  JackServer server;
-  ASSERT_TRUE(server.ready()) << server.log();
-  useServer(server);
+TEST_F(JackOutputTest, AServerThatGoesAwayIsToldAndOneStartedAgainIsPlayedAgain) {
   JackOutput output;
   ASSERT_TRUE(output.open("system", kBufferSeconds));
   output.start();
