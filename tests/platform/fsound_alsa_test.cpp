@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -117,7 +118,12 @@ TEST_F(FsoundAlsaTest, PlaysTheToneWithoutGapOrRepeatAtItsPace) {
   for (int k = 2; k < calls; ++k) {
     EXPECT_GE(tone.times[k] - tone.times[0], (k - 1) * kBlockTime - milliseconds(20))
         << "call " << k;
-    EXPECT_GE(tone.times[k] - tone.times[k - 1], kBlockTime / 2) << "call " << k;
+    // Calls keep their pace: a call comes half a block or more after the one
+    // before, less what that one came late (times are absolute, so a late
+    // call does not move the next).
+    const auto late = std::max(tone.times[k - 1] - tone.times[0] - (k - 2) * kBlockTime,
+                               decltype(kBlockTime)::zero());
+    EXPECT_GE(tone.times[k] - tone.times[k - 1], kBlockTime / 2 - late) << "call " << k;
   }
 
   // Every filled block was played: the proof silence of FSOUND_Init, then the
