@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/app_state.h"
-#include "platform/console_output.h"
+#include "console/output.h"
 #include "synth/voice.h"
 #include "synth/wave.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/loss_pacing.h"
-#include "platform/fsound_stats.h"
+#include "sound/stats.h"
 
 // Tells the user when sound is lost (blocks the device refused, or underflows
 // of a device that ran out of frames): one line the first time, with the

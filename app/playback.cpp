@@ -5,8 +5,8 @@
 
 #include "app/app_state.h"
 #include "app/stream_callback.h"
-#include "platform/fsound.h"
-#include "sound/sound_error_text.h"
+#include "sound/fsound.h"
+#include "sound_setup/sound_error_text.h"
 #include "synth/constants.h"
 #include "synth/voice.h"
 

@@ -7,9 +7,9 @@
 #include "app/app_state.h"
 #include "app/recording_constants.h"
 #include "app/take_report.h"
-#include "platform/console_signals.h"
-#include "platform/take_writer.h"
+#include "console/signals.h"
 #include "synth/constants.h"
+#include "take/take_writer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 // The program's take (--record FILE): every block the stream plays, written
-// into FILE by the take's own thread (platform/take_writer.h).
+// into FILE by the take's own thread (take/take_writer.h).
 
 // Opens FILE and starts its writer; on failure prints "synth: cannot record
 // into 'FILE': " and the reason on standard error and returns false. From

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/fsound.h"
+#include "sound/fsound.h"
 
 // The stream's fill function: clears the window, renders len >> 2 frames of
 // the voice into buffer, hands them to the take when recording, draws the

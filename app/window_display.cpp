@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "app/recording.h"
-#include "platform/console.h"
+#include "console/console.h"
 
 namespace {
 

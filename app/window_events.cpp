@@ -6,7 +6,7 @@
 
 #include "app/playback.h"
 #include "app/window_visibility.h"
-#include "platform/random.h"
+#include "synth/random.h"
 #include "synth/voice.h"
 
 namespace {

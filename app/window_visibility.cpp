@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/relaxed.h"
+#include "synth/relaxed.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fsound_rate_converter.h"
+#include "sound/rate_converter.h"
 
 namespace {
 

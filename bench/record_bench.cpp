@@ -27,12 +27,12 @@
 
 #include "app/app_state.h"
 #include "app/recording_constants.h"
-#include "platform/block_queue.h"
-#include "platform/take_writer.h"
 #include "support/fresh_voice.h"
 #include "synth/constants.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
+#include "take/block_queue.h"
+#include "take/take_writer.h"
 
 namespace {
 

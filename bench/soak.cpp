@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fsound.h"
+#include "sound/fsound.h"
 #include "support/alsa_config.h"
 #include "support/listening.h"
 #include "support/pipe_recording.h"

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <poll.h>
 #include <termios.h>
@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/console_output.h"
-#include "platform/console_signals.h"
-#include "platform/terminal_mode.h"
+#include "console/output.h"
+#include "console/signals.h"
+#include "console/terminal_mode.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 // without Enter.
 //
 // consoleOpen() puts a terminal into raw input mode, in which every byte
-// reaches the program as typed (terminal_mode.h), and makes sure it is put
+// reaches the program as typed (console/terminal_mode.h), and makes sure it is put
 // back exactly as it was on every way out: at exit, on every signal that ends
 // the process, and while the process is stopped by Ctrl-Z
-// (console_signals.h). When standard input is not a terminal the bytes are
+// (console/signals.h). When standard input is not a terminal the bytes are
 // read from it all the same, and Ctrl-C and SIGTERM still end the program.
 //
 // A terminal that hangs up (a read that fails, or the end of its input) ends

@@ -1,4 +1,4 @@
-#include "platform/console_output.h"
+#include "console/output.h"
 
 #include <fcntl.h>
 #include <limits.h>

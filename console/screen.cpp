@@ -1,4 +1,4 @@
-#include "platform/console_screen.h"
+#include "console/screen.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "platform/console_signals.h"
+#include "console/signals.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/terminal_mode.h"
+#include "console/terminal_mode.h"
 
 namespace {
 

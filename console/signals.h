@@ -1,7 +1,7 @@
 #pragma once
 
 // The signal handlers that keep the terminal right on every way out
-// (terminal_mode.h):
+// (console/terminal_mode.h):
 // - every signal whose default action ends the process (SIGINT, SIGTERM,
 //   SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, the crash signals, SIGUSR1, ...)
 //   releases the terminal, then ends the process by that same signal, as its

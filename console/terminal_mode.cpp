@@ -1,4 +1,4 @@
-#include "platform/terminal_mode.h"
+#include "console/terminal_mode.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/raw_input.h"
+#include "console/raw_input.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // The terminal on standard input, switched between its own settings and raw
-// input (raw_input.h).
+// input (console/raw_input.h).
 //
 // Every function but saveTerminalSettings() is async-signal-safe: the signal
 // handlers that put the terminal back call them.

@@ -1,4 +1,4 @@
-#include "platform/fsound_block_schedule.h"
+#include "sound/block_schedule.h"
 
 #include <algorithm>
 

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "platform/fsound_clock.h"
-#include "platform/fsound_fill_margin.h"
-#include "platform/fsound_pacer.h"
+#include "sound/clock.h"
+#include "sound/fill_margin.h"
+#include "sound/pacer.h"
 
 // The play thread's decisions for a stream's blocks on a device: when to fill
 // each one (BlockPacer), how much margin to leave (FillMargin), and whether

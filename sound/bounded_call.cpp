@@ -1,4 +1,4 @@
-#include "platform/fsound_bounded_call.h"
+#include "sound/bounded_call.h"
 
 #include <future>
 #include <memory>

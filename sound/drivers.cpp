@@ -1,9 +1,9 @@
-#include "platform/fsound_drivers.h"
+#include "sound/drivers.h"
 
 #include <optional>
 
-#include "platform/fsound.h"
-#include "platform/fsound_portaudio.h"
+#include "sound/fsound.h"
+#include "sound/portaudio_session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/fsound_fill_events.h"
+#include "sound/fill_events.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/fsound_fill_margin.h"
+#include "sound/fill_margin.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/fsound_clock.h"
+#include "sound/clock.h"
 
 // How much of the previous block the device must still hold when the play
 // thread sets out to fill the next one: enough to cover the slowest of the

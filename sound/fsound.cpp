@@ -1,14 +1,14 @@
-#include "platform/fsound.h"
+#include "sound/fsound.h"
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
 
-#include "platform/fsound_device.h"
-#include "platform/fsound_drivers.h"
-#include "platform/fsound_pause.h"
-#include "platform/fsound_stream.h"
+#include "sound/drivers.h"
+#include "sound/output_device.h"
+#include "sound/pause.h"
+#include "sound/stream.h"
 
 namespace {
 

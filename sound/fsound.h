@@ -18,22 +18,22 @@
 // FSOUND_Init and no other, one stream at a time, on channel 0. Its fill
 // function is called on the library's thread, one call at a time, at real-time
 // priority where the system grants it: on a device that tells how much it
-// holds, as late as is safe (fsound_pacer.h), elsewhere a block ahead of what
+// holds, as late as is safe (sound/pacer.h), elsewhere a block ahead of what
 // is heard; a result of 0 ends the calls. The thread writes only what the
 // device has room for: a device that fails, or takes nothing for a block's
 // time past the moment what it held has played, is lost, and the calls go on
 // in time, each block counted lost, while another thread opens the same
-// device again every 2 s (fsound_recovery.h). No call waits on a device for
+// device again every 2 s (sound/recovery.h). No call waits on a device for
 // more than a second. FSOUND_Stream_Close
 // and FSOUND_Close may be called again: a closed or unknown stream is refused
 // with FMOD_ERR_INVALID_PARAM. FSOUND_Close also closes the streams left open.
 // A driver index outside the list is refused with FMOD_ERR_INVALID_PARAM
 // (FSOUND_GetDriverName returns null). How the play thread fared is in
-// fsound_stats.h.
+// sound/stats.h.
 //
 // A device that refuses the rate given to FSOUND_Init (a JACK server, or a
 // card, at 48000 Hz) is opened at its own rate, and what it plays is converted
-// to that rate with the Speex resampler (fsound_rate_converter.h).
+// to that rate with the Speex resampler (sound/rate_converter.h).
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "platform/fsound_jack_output.h"
+#include "sound/jack_output.h"
 
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/fsound_bounded_call.h"
+#include "sound/bounded_call.h"
 
 namespace {
 

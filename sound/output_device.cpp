@@ -1,4 +1,4 @@
-#include "platform/fsound_device.h"
+#include "sound/output_device.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fsound.h"
-#include "platform/fsound_bounded_call.h"
-#include "platform/fsound_portaudio.h"
-#include "platform/fsound_take_watch.h"
-#include "platform/real_time_priority.h"
+#include "sound/bounded_call.h"
+#include "sound/fsound.h"
+#include "sound/portaudio_session.h"
+#include "sound/real_time_priority.h"
+#include "sound/take_watch.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/fsound_clock.h"
-#include "platform/fsound_jack_output.h"
-#include "platform/fsound_rate_converter.h"
+#include "sound/clock.h"
+#include "sound/jack_output.h"
+#include "sound/rate_converter.h"
 
 // How one block's write went: all of it taken (after the device ran out of
 // frames, for underflowed), refused, not taken in time, or cut short by the
@@ -27,7 +27,7 @@ int openErrorCode(PaError error);
 
 // The output that the library plays on: a PortAudio device taking 16-bit
 // stereo frames, or a JACK device (as PortAudio lists them) played through a
-// client of the library's own (fsound_jack_output.h), written no more than it
+// client of the library's own (sound/jack_output.h), written no more than it
 // has room for, or, when none is open, the silent output that takes every
 // block at once. A device that does not play at the stream's
 // rate (a JACK server at 48000 Hz, a card without 44100 Hz) plays at its own,
@@ -51,7 +51,7 @@ class OutputDevice {
   int reopen();
   // Closes the device and PortAudio with it, for reopen() to open again: no
   // client of a sound server stays open, but for PortAudio's JACK client of a
-  // server that went away (fsound_portaudio.h). Each call returns within a
+  // server that went away (sound/portaudio_session.h). Each call returns within a
   // second.
   void suspend();
   // Whether suspend() closed the device; reopen() clears it.
@@ -70,7 +70,7 @@ class OutputDevice {
   // Writes the frames as the device makes room for them, waiting through
   // `waitUntil` in small steps, and gives up (stalled) when the device takes
   // no frame for `patience` past the time what it holds has played
-  // (fsound_take_watch.h). Never waits inside PortAudio.
+  // (sound/take_watch.h). Never waits inside PortAudio.
   WriteResult write(const int16_t* frames, int64_t frameCount, SoundClock::duration patience,
                     const WaitUntil& waitUntil);
   // PortAudio's words for why the last write that did not play went wrong,

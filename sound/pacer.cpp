@@ -1,4 +1,4 @@
-#include "platform/fsound_pacer.h"
+#include "sound/pacer.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/fsound_clock.h"
+#include "sound/clock.h"
 
 // When to fill each block of a stream. The playing position runs on the
 // steady clock from the start, and is set anew from the device whenever the

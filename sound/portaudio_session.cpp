@@ -1,4 +1,4 @@
-#include "platform/fsound_portaudio.h"
+#include "sound/portaudio_session.h"
 
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
@@ -9,7 +9,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "platform/fsound_bounded_call.h"
+#include "sound/bounded_call.h"
 
 // PortAudio's hook for its own diagnostics ("Expression ... failed" on every
 // failing host call). Its shared library hides it and its headers do not
@@ -43,7 +43,7 @@ void quietDiagnostics() {
 bool initialise() {
   quietDiagnostics();
   // PortAudio's JACK client only lists the devices; the name PortAudio gives
-  // its streams' clients goes to the one that plays (fsound_jack_output.h).
+  // its streams' clients goes to the one that plays (sound/jack_output.h).
   PaJack_SetClientName(kListingClientName);
   PaAlsa_SetNumPeriods(kAlsaPeriods);
   const bool running = Pa_Initialize() == paNoError;

@@ -1,4 +1,4 @@
-#include "platform/fsound_rate_converter.h"
+#include "sound/rate_converter.h"
 
 #include <speex/speex_resampler.h>
 

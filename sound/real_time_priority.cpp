@@ -1,4 +1,4 @@
-#include "platform/real_time_priority.h"
+#include "sound/real_time_priority.h"
 
 namespace {
 

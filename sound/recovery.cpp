@@ -1,10 +1,10 @@
-#include "platform/fsound_recovery.h"
+#include "sound/recovery.h"
 
 #include <system_error>
 #include <thread>
 
-#include "platform/fsound.h"
-#include "platform/fsound_retry_schedule.h"
+#include "sound/fsound.h"
+#include "sound/retry_schedule.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <optional>
 #include <semaphore>
 
-#include "platform/fsound_clock.h"
-#include "platform/fsound_device.h"
+#include "sound/clock.h"
+#include "sound/output_device.h"
 
 // Brings a lost device back. The play thread hands the device over when it
 // stops taking sound (deviceLost) and touches it no more; a thread of the
 // recovery's own closes it and opens the same device again every 2 s
-// (fsound_retry_schedule.h) until it plays, then hands it back (takeBack).
+// (sound/retry_schedule.h) until it plays, then hands it back (takeBack).
 // Library calls that wait on a server that is gone wait on that thread, never
 // on the play thread or on the user.
 class DeviceRecovery {
@@ -26,7 +26,7 @@ class DeviceRecovery {
   DeviceRecovery& operator=(const DeviceRecovery&) = delete;
 
   // Play thread: the device stopped taking sound at `at`; `tryAtOnce` for a
-  // device closed on purpose (fsound_pause.h), opened again at once.
+  // device closed on purpose (sound/pause.h), opened again at once.
   void deviceLost(SoundClock::time_point at, bool tryAtOnce = false);
   // Play thread: tries since the last loss that did not open the device.
   int failedTries() const { return shared_->failedTries.load(std::memory_order_relaxed); }

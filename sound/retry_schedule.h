@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/fsound_clock.h"
+#include "sound/clock.h"
 
 // When a lost device is tried again: every kRetryEvery from the moment it was
 // lost, on that grid whatever a try costs, so a slow try skips a turn rather

@@ -1,8 +1,8 @@
-#include "platform/fsound_stats.h"
+#include "sound/stats.h"
 
 #include <atomic>
 
-#include "platform/fsound_counters.h"
+#include "sound/counters.h"
 
 namespace {
 

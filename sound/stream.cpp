@@ -1,4 +1,4 @@
-#include "platform/fsound_stream.h"
+#include "sound/stream.h"
 
 #include <pthread.h>
 
@@ -6,11 +6,11 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/fsound_block_schedule.h"
-#include "platform/fsound_counters.h"
-#include "platform/fsound_fill_events.h"
-#include "platform/fsound_pacer.h"
-#include "platform/real_time_priority.h"
+#include "sound/block_schedule.h"
+#include "sound/counters.h"
+#include "sound/fill_events.h"
+#include "sound/pacer.h"
+#include "sound/real_time_priority.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fsound.h"
-#include "platform/fsound_device.h"
-#include "platform/fsound_recovery.h"
+#include "sound/fsound.h"
+#include "sound/output_device.h"
+#include "sound/recovery.h"
 
 // A user stream: its fill function, its block, and while it plays the
 // library's thread that fills each block and plays it on the device. When the

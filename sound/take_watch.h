@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/fsound_clock.h"
+#include "sound/clock.h"
 
 // Whether a device still takes sound. Each time it takes frames it still holds
 // some to play; once those have played it must take more. One that has taken

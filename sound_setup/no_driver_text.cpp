@@ -1,6 +1,6 @@
-#include "sound/no_driver_text.h"
+#include "sound_setup/no_driver_text.h"
 
-#include "platform/fsound.h"
+#include "sound/fsound.h"
 
 const char* noDriverText(int output) {
   switch (output) {

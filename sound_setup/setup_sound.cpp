@@ -1,12 +1,12 @@
-#include "sound/setup_sound.h"
+#include "sound_setup/setup_sound.h"
 
 #include <cstdio>
 #include <iterator>
 
-#include "platform/console.h"
-#include "platform/fsound.h"
-#include "sound/no_driver_text.h"
-#include "sound/sound_error_text.h"
+#include "console/console.h"
+#include "sound/fsound.h"
+#include "sound_setup/no_driver_text.h"
+#include "sound_setup/sound_error_text.h"
 #include "synth/constants.h"
 
 namespace {

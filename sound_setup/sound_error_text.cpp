@@ -1,4 +1,4 @@
-#include "sound/sound_error_text.h"
+#include "sound_setup/sound_error_text.h"
 
 #include <iterator>
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/relaxed.h"
+#include "synth/relaxed.h"
 
 // One oscillator: five waveforms, ticked once per 44100 Hz frame.
 //

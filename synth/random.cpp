@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "synth/random.h"
 
 namespace {
 thread_local uint32_t state = 1;

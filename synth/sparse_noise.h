@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/random.h"
+#include "synth/random.h"
 #include "synth/truncate.h"
 
 // The sparse noise's value for one tick: -aAmpl / 2, or on a hit a spike

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/relaxed.h"
 #include "synth/gate.h"
+#include "synth/relaxed.h"
 
 // The attack/decay loudness envelope. noteOn restarts it: level rises in a
 // straight line from 0 to peak over `attack` time units, falls back to 0 over

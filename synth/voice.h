@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "platform/relaxed.h"
 #include "synth/oscillator.h"
+#include "synth/relaxed.h"
 #include "synth/vca.h"
 
 // The one voice the program plays: created once on the heap before the stream

@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/block_queue.h"
+#include "take/block_queue.h"
 
 // A take: the 16-bit stereo frames a stream plays, written into a sound file
 // by a thread of its own. The play thread hands each block over with push(),

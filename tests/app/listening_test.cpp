@@ -14,10 +14,10 @@
 
 #include "app/app_state.h"
 #include "app/command_keys.h"
-#include "platform/random.h"
 #include "support/fresh_voice.h"
 #include "support/row_name.h"
 #include "synth/frame_renderer.h"
+#include "synth/random.h"
 #include "synth/voice.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/raw_input.h"
+#include "console/raw_input.h"
 #include "support/child_process.h"
 #include "support/jack_server.h"
 #include "support/listening.h"

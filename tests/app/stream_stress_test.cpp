@@ -26,8 +26,8 @@
 #include "app/command_keys.h"
 #include "app/stream_callback.h"
 #include "app/window_events.h"
-#include "platform/fsound.h"
 #include "scope/screen.h"
+#include "sound/fsound.h"
 #include "support/fresh_voice.h"
 #include "synth/voice.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/raw_input.h"
+#include "console/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/pipe.h"
 #include "support/pipe_reading.h"

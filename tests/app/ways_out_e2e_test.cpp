@@ -18,7 +18,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/raw_input.h"
+#include "console/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/pipe.h"
 #include "support/row_name.h"

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/raw_input.h"
+#include "console/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/child_process.h"
 #include "support/pipe.h"

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "console/console.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/raw_input.h"
+#include "console/raw_input.h"
 #include "support/child_process.h"
 #include "support/pipe.h"
 #include "support/pseudo_terminal.h"

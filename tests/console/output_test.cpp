@@ -1,6 +1,6 @@
 // The output's queue and writer, each case in a child process whose standard
 // output is a pipe that the test reads only when it chooses to.
-#include "platform/console_output.h"
+#include "console/output.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

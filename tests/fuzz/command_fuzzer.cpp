@@ -31,13 +31,13 @@
 #include "app/app_state.h"
 #include "app/command_keys.h"
 #include "app/stream_callback.h"
-#include "platform/random.h"
 #include "scope/draw_scope.h"
 #include "scope/screen.h"
 #include "support/fresh_voice.h"
 #include "support/guarded_buffer.h"
 #include "support/guarded_surface.h"
 #include "synth/frame_renderer.h"
+#include "synth/random.h"
 #include "synth/voice.h"
 
 namespace {

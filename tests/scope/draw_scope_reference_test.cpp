@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/random.h"
 #include "scope/draw_scope.h"
 #include "support/reference_voice.h"
 #include "support/row_name.h"
+#include "synth/random.h"
 #include "tests/scope/scope_fixture.h"
 
 namespace {

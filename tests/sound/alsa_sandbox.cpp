@@ -1,9 +1,9 @@
-#include "tests/platform/fsound_alsa_sandbox.h"
+#include "tests/sound/alsa_sandbox.h"
 
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/fsound.h"
+#include "sound/fsound.h"
 #include "support/alsa_config.h"
 
 namespace {

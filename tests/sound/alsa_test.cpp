@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/fsound.h"
-#include "platform/fsound_stats.h"
+#include "sound/fsound.h"
+#include "sound/stats.h"
 #include "support/wait_until.h"
-#include "tests/platform/fsound_alsa_sandbox.h"
+#include "tests/sound/alsa_sandbox.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/platform/counted_new.h"
+#include "tests/sound/counted_new.h"
 
 #include <cstdlib>
 #include <new>

@@ -7,9 +7,9 @@
 #include <memory>
 #include <semaphore>
 
-#include "platform/fsound_bounded_call.h"
-#include "platform/fsound_device.h"
-#include "platform/fsound_recovery.h"
+#include "sound/bounded_call.h"
+#include "sound/output_device.h"
+#include "sound/recovery.h"
 #include "support/wait_until.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // it is given plays out at the server's rate, a stop drops it, a gap is
 // counted once, and a server that goes away is told at once and, started
 // again, is played again by a new client.
-#include "platform/fsound_jack_output.h"
+#include "sound/jack_output.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/fsound.h"
-#include "platform/fsound_fill_events.h"
-#include "platform/fsound_stats.h"
+#include "sound/fill_events.h"
+#include "sound/fsound.h"
+#include "sound/stats.h"
 #include "support/wait_until.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "platform/fsound_device.h"
+#include "sound/output_device.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/fsound.h"
+#include "sound/fsound.h"
 
 namespace {
 

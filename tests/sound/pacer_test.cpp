@@ -1,11 +1,11 @@
-#include "platform/fsound_pacer.h"
+#include "sound/pacer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "platform/fsound_block_schedule.h"
-#include "platform/fsound_fill_margin.h"
+#include "sound/block_schedule.h"
+#include "sound/fill_margin.h"
 #include "support/row_name.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/fsound_rate_converter.h"
+#include "sound/rate_converter.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/listening.h"
-#include "tests/platform/counted_new.h"
+#include "tests/sound/counted_new.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // tried again, and how long it was away.
 #include <gtest/gtest.h>
 
-#include "platform/fsound_retry_schedule.h"
-#include "platform/fsound_take_watch.h"
+#include "sound/retry_schedule.h"
+#include "sound/take_watch.h"
 #include "support/row_name.h"
 
 namespace {

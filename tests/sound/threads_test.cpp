@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/fsound.h"
-#include "tests/platform/fsound_alsa_sandbox.h"
+#include "sound/fsound.h"
+#include "tests/sound/alsa_sandbox.h"
 
 namespace {
 

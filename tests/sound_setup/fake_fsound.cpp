@@ -1,9 +1,9 @@
-#include "tests/sound/fake_fsound.h"
+#include "tests/sound_setup/fake_fsound.h"
 
 #include <initializer_list>
 #include <string>
 
-#include "platform/fsound.h"
+#include "sound/fsound.h"
 
 FakeSound fakeSound;
 

@@ -1,4 +1,4 @@
-#include "sound/setup_sound.h"
+#include "sound_setup/setup_sound.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 #include "support/child_process.h"
 #include "support/pseudo_terminal.h"
 #include "support/row_name.h"
-#include "tests/sound/fake_fsound.h"
+#include "tests/sound_setup/fake_fsound.h"
 
 namespace {
 

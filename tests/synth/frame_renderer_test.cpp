@@ -7,11 +7,11 @@
 #include <limits>
 #include <vector>
 
-#include "platform/random.h"
 #include "support/fresh_voice.h"
 #include "support/reference_voice.h"
 #include "support/row_name.h"
 #include "synth/note_frequency.h"
+#include "synth/random.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <map>
 #include <string>
 
-#include "platform/random.h"
 #include "support/one_tick.h"
 #include "support/reference_voice.h"
 #include "support/row_name.h"
+#include "synth/random.h"
 #include "synth/wave.h"
 
 namespace {

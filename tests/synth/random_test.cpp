@@ -1,4 +1,4 @@
-#include "platform/random.h"
+#include "synth/random.h"
 
 #include <gtest/gtest.h>
 

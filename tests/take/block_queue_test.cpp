@@ -1,4 +1,4 @@
-#include "platform/block_queue.h"
+#include "take/block_queue.h"
 
 #include <gtest/gtest.h>
 

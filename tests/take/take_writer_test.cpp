@@ -1,4 +1,4 @@
-#include "platform/take_writer.h"
+#include "take/take_writer.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
