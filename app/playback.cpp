@@ -5,9 +5,9 @@
 
 #include "app/app_state.h"
 #include "app/stream_callback.h"
+#include "base/stream_format.h"
 #include "sound/fsound.h"
 #include "sound_setup/sound_error_text.h"
-#include "synth/constants.h"
 #include "synth/voice.h"
 
 namespace {

@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <span>
 
-#include "app/app_state.h"
 #include "app/recording_constants.h"
 #include "app/take_report.h"
+#include "base/stream_format.h"
 #include "console/signals.h"
-#include "synth/constants.h"
 #include "take/take_writer.h"
 
 namespace {

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-#include "app/app_state.h"
-#include "synth/constants.h"
+#include "base/stream_format.h"
 
 // Blocks the take's ring holds: 2 s of sound (16-bit stereo frames), so that
 // a writer held up for a second (a slow disk, a busy machine) loses nothing.
-constexpr size_t kTakeRingBlocks = (2 * kMixRate * 4 + kStreamBytes - 1) / kStreamBytes;
+constexpr size_t kTakeRingBlocks =
+    (2 * kMixRate * kBytesPerFrame + kStreamBytes - 1) / kStreamBytes;
 
 // How long an ending process waits for the queued blocks to be written; a
 // writer stuck on its disk longer leaves the file as its last write left it.

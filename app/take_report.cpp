@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "synth/constants.h"
+#include "base/stream_format.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "app/stream_callback.h"
 #include "app/window_visibility.h"
+#include "base/stream_format.h"
 #include "scope/draw_scope.h"
 #include "scope/screen.h"
 #include "support/fresh_voice.h"
@@ -21,8 +22,7 @@
 
 namespace {
 
-constexpr int kBlockBytes = 32768;
-constexpr double kBlockSeconds = 8192.0 / 44100.0;  // 185.8 ms
+constexpr double kBlockSeconds = static_cast<double>(kFramesPerBlock) / kMixRate;
 
 enum class Voice { kDefault, kAllLfos };
 
@@ -102,20 +102,20 @@ void callback(benchmark::State& state, Voice voice, bool flip, Clear clear = Cle
   }
   screen = surface;
   setUpVoice(voice);
-  std::vector<unsigned char> buffer(kBlockBytes);
+  std::vector<unsigned char> buffer(kStreamBytes);
   BlockShare share;
   for (auto _ : state) {
     vca->noteOn();
     share.start();
     if (flip) {
-      benchmark::DoNotOptimize(streamCallback(nullptr, buffer.data(), kBlockBytes, nullptr));
+      benchmark::DoNotOptimize(streamCallback(nullptr, buffer.data(), kStreamBytes, nullptr));
     } else {
       if (clear == Clear::kWhole) {
         clearSurface(screen);
       } else {
         screenRows.clear(screen);
       }
-      renderFrames(buffer.data(), kBlockBytes);
+      renderFrames(buffer.data(), kStreamBytes);
       drawScope();
     }
     benchmark::DoNotOptimize(buffer.data());

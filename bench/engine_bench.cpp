@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stream_format.h"
 #include "support/fresh_voice.h"
 #include "support/reference_speed.h"
 #include "support/reference_voice.h"
@@ -25,9 +26,8 @@
 
 namespace {
 
-constexpr int32_t kBlockFrames = 8192;
 constexpr int64_t kSeconds = 600;
-constexpr int64_t kBlocks = kSeconds * 44100 / kBlockFrames;
+constexpr int64_t kBlocks = kSeconds * kMixRate / kFramesPerBlock;
 
 double median(std::vector<double> values) {
   std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
@@ -41,8 +41,8 @@ void engineAgainstPlain(benchmark::State& state, bool allLfos) {
     activateAllLfos();
     plain.activateAllLfos();
   }
-  std::vector<int16_t> engineBlock(kBlockFrames * 2);
-  std::vector<int16_t> plainBlock(kBlockFrames * 2);
+  std::vector<int16_t> engineBlock(kFramesPerBlock * kChannels);
+  std::vector<int16_t> plainBlock(kFramesPerBlock * kChannels);
   double engineSeconds = 0.0;
   double plainSeconds = 0.0;
   std::vector<double> ratios;
@@ -56,22 +56,22 @@ void engineAgainstPlain(benchmark::State& state, bool allLfos) {
         plain.vca.noteOn();
       }
       const double start = threadSeconds();
-      renderFrames(engineBlock.data(), kBlockFrames * 4);
+      renderFrames(engineBlock.data(), kStreamBytes);
       benchmark::DoNotOptimize(engineBlock.data());
       const double middle = threadSeconds();
-      plain.render(plainBlock.data(), kBlockFrames);
+      plain.render(plainBlock.data(), kFramesPerBlock);
       benchmark::DoNotOptimize(plainBlock.data());
       const double end = threadSeconds();
       engineSeconds += middle - start;
       plainSeconds += end - middle;
       ratios.push_back((end - middle) / (middle - start));
-      if (std::memcmp(engineBlock.data(), plainBlock.data(), kBlockFrames * 4) != 0) {
+      if (std::memcmp(engineBlock.data(), plainBlock.data(), kStreamBytes) != 0) {
         state.SkipWithError("the renderer and the plain loop differ");
         return;
       }
     }
   }
-  const auto frames = static_cast<double>(state.iterations() * kBlocks * kBlockFrames);
+  const auto frames = static_cast<double>(state.iterations() * kBlocks * kFramesPerBlock);
   state.counters["engine_frames_per_s"] = frames / engineSeconds;
   state.counters["plain_frames_per_s"] = frames / plainSeconds;
   state.counters["engine_to_plain"] = median(ratios);
@@ -100,7 +100,8 @@ void plainHereAgainstAlone(benchmark::State& state, bool allLfos) {
         state.SkipWithError("reference_loop did not run");
         return;
       }
-      const double here = referenceFramesPerSecond(plain, kTurnSeconds * 44100 / kBlockFrames);
+      const double here =
+          referenceFramesPerSecond(plain, kTurnSeconds * kMixRate / kFramesPerBlock);
       ratios.push_back(here / alone);
     }
   }

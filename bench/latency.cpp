@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/stream_format.h"
 #include "support/listening.h"
 #include "support/pipe_recording.h"
 #include "support/pipewire_server.h"
@@ -30,7 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kRate = 44100;
+constexpr int kRate = kMixRate;
 constexpr auto kSilenceShown = milliseconds(400);  // of 0s in the recording
 constexpr auto kLongest = std::chrono::seconds(3);
 

@@ -21,17 +21,17 @@
 #include <string>
 #include <vector>
 
+#include "base/stream_format.h"
 #include "sound/rate_converter.h"
 
 namespace {
 
-constexpr int kFromRate = 44100;
+constexpr int kFromRate = kMixRate;
 constexpr int kToRate = 48000;
-constexpr int64_t kBlockFrames = 8192;
-constexpr double kBlockSeconds = static_cast<double>(kBlockFrames) / kFromRate;  // 185.8 ms
+constexpr double kBlockSeconds = static_cast<double>(kFramesPerBlock) / kFromRate;  // 185.8 ms
 constexpr double kRatio = static_cast<double>(kToRate) / kFromRate;
 // Room for a block's output and what a resampler holds back.
-constexpr int64_t kOutputRoom = 2 * kBlockFrames;
+constexpr int64_t kOutputRoom = 2 * kFramesPerBlock;
 
 // Converts interleaved stereo floats a block at a time, keeping its state.
 using Resampler = std::function<int64_t(const float* in, int64_t frames, float* out)>;
@@ -150,8 +150,8 @@ Fit measure(const Setting& setting, double hz) {
   Resampler resample = setting.make();
   std::vector<float> output;
   std::vector<float> block(2 * kOutputRoom);
-  for (int64_t at = 0; at + kBlockFrames <= kFrames; at += kBlockFrames) {
-    const int64_t made = resample(input.data() + 2 * at, kBlockFrames, block.data());
+  for (int64_t at = 0; at + kFramesPerBlock <= kFrames; at += kFramesPerBlock) {
+    const int64_t made = resample(input.data() + 2 * at, kFramesPerBlock, block.data());
     output.insert(output.end(), block.begin(), block.begin() + 2 * made);
   }
   const int64_t frames = static_cast<int64_t>(output.size() / 2);
@@ -199,24 +199,24 @@ void timeBlocks(benchmark::State& state, ConvertBlock convertBlock) {
 }
 
 void BM_Resampler(benchmark::State& state, const Setting* setting) {
-  const std::vector<float> input = stereoSine(587.33, 0.3, kBlockFrames);
+  const std::vector<float> input = stereoSine(587.33, 0.3, kFramesPerBlock);
   std::vector<float> output(2 * kOutputRoom);
   Resampler resample = setting->make();
   timeBlocks(state, [&] {
-    benchmark::DoNotOptimize(resample(input.data(), kBlockFrames, output.data()));
+    benchmark::DoNotOptimize(resample(input.data(), kFramesPerBlock, output.data()));
   });
 }
 
 // Ours, from the stream's 16-bit frames to the device's floats.
 void BM_RateConverter(benchmark::State& state) {
-  std::vector<int16_t> input(2 * kBlockFrames);
-  for (int64_t i = 0; i < kBlockFrames; ++i) {
+  std::vector<int16_t> input(2 * kFramesPerBlock);
+  for (int64_t i = 0; i < kFramesPerBlock; ++i) {
     const double value = 10000.0 * std::sin(2.0 * std::numbers::pi * 587.33 * i / kFromRate);
     input[2 * i] = input[2 * i + 1] = static_cast<int16_t>(value);
   }
   RateConverter converter(kFromRate, kToRate);
   timeBlocks(state, [&] {
-    for (int64_t at = 0; at < kBlockFrames; at += RateConverter::kStretchFrames) {
+    for (int64_t at = 0; at < kFramesPerBlock; at += RateConverter::kStretchFrames) {
       benchmark::DoNotOptimize(
           converter.convert(input.data() + 2 * at, RateConverter::kStretchFrames).data());
     }

@@ -25,10 +25,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
 #include "app/recording_constants.h"
+#include "base/stream_format.h"
 #include "support/fresh_voice.h"
-#include "synth/constants.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
 #include "take/block_queue.h"
@@ -38,8 +37,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kBlockFrames = kStreamBytes / 4;
-const auto kBlockTime = std::chrono::microseconds(1000000LL * kBlockFrames / kMixRate);
+const auto kBlockTime = std::chrono::microseconds(1000000LL * kFramesPerBlock / kMixRate);
 
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -79,7 +77,7 @@ void pushShare(benchmark::State& state) {
     // The next block once this one is written, as at the stream's pace.
     state.PauseTiming();
     ring.pop();
-    while (take->framesWritten() < blocks * kBlockFrames && take->dropped() == 0) {
+    while (take->framesWritten() < blocks * kFramesPerBlock && take->dropped() == 0) {
       std::this_thread::yield();
     }
     state.ResumeTiming();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/stream_format.h"
 #include "support/reference_speed.h"
 #include "support/reference_voice.h"
 
@@ -27,6 +28,6 @@ int main(int argc, char** argv) {
   if (allLfos) {
     voice.activateAllLfos();
   }
-  std::printf("%.0f\n", referenceFramesPerSecond(voice, seconds * 44100 / 8192));
+  std::printf("%.0f\n", referenceFramesPerSecond(voice, seconds * kMixRate / kFramesPerBlock));
   return 0;
 }

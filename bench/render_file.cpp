@@ -13,16 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/stream_format.h"
 #include "support/fresh_voice.h"
-#include "synth/constants.h"
 #include "synth/frame_renderer.h"
 #include "synth/voice.h"
 
-namespace {
-
-constexpr int64_t kBlockFrames = 8192;
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
   int arg = 1;
@@ -55,12 +51,12 @@ int main(int argc, char** argv) {
   if (allLfos) {
     activateAllLfos();
   }
-  std::vector<int16_t> block(kBlockFrames * 2);
-  for (int64_t done = 0; done < frames && written; done += kBlockFrames) {
+  std::vector<int16_t> block(kFramesPerBlock * kChannels);
+  for (int64_t done = 0; done < frames && written; done += kFramesPerBlock) {
     if (vca->gate == 0) {
       vca->noteOn();
     }
-    const int64_t count = std::min(kBlockFrames, frames - done);
+    const int64_t count = std::min<int64_t>(kFramesPerBlock, frames - done);
     renderFrames(block.data(), static_cast<int32_t>(count * 4));
     written = sf_writef_short(file, block.data(), count) == count;
   }

@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/stream_format.h"
 #include "sound/fsound.h"
 #include "support/alsa_config.h"
 #include "support/listening.h"
@@ -55,8 +56,7 @@ bool throughServer = false;
 bool pipeWire = false;
 
 constexpr auto kKeyInterval = std::chrono::milliseconds(20);  // 50 keys a second
-constexpr int64_t kBlockFrames = 8192;
-constexpr double kBlockSeconds = kBlockFrames / 44100.0;
+constexpr double kBlockSeconds = static_cast<double>(kFramesPerBlock) / kMixRate;
 // Blocks the count may be off by: the stream starts somewhere between the
 // help and our reading of it, and the device may drop the block it was
 // playing when the stream stops.
@@ -177,7 +177,7 @@ class Soak : public testing::Test {
     setenv("ALSA_CONFIG_PATH", (folder_ / "asound.conf").c_str(), 1);
     ASSERT_TRUE(FSOUND_SetOutput(FSOUND_OUTPUT_ALSA));
     ASSERT_TRUE(FSOUND_SetDriver(0));  // "default", listed first
-    ASSERT_TRUE(FSOUND_Init(44100, 32, 0)) << FSOUND_GetError();
+    ASSERT_TRUE(FSOUND_Init(kMixRate, 32, 0)) << FSOUND_GetError();
     FSOUND_Close();
     proofFrames_ = static_cast<int64_t>(readCapture(capture_).size() / 2);
     std::printf("proof silence: %lld frames\n", static_cast<long long>(proofFrames_));
@@ -211,8 +211,8 @@ class Soak : public testing::Test {
       return;
     }
     const int64_t frames = static_cast<int64_t>(run.samples.size() / 2);
-    const int64_t blocks = (frames - proofFrames_) / kBlockFrames;
-    const int64_t torn = (frames - proofFrames_) % kBlockFrames;
+    const int64_t blocks = (frames - proofFrames_) / kFramesPerBlock;
+    const int64_t torn = (frames - proofFrames_) % kFramesPerBlock;
     int64_t loudProof = 0;
     int64_t unequal = 0;
     int64_t sounding = 0;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/stream_format.h"
 #include "sound/drivers.h"
 #include "sound/output_device.h"
 #include "sound/pause.h"
@@ -13,7 +14,6 @@
 namespace {
 
 constexpr unsigned int kStreamMode = FSOUND_16BITS | FSOUND_STEREO | FSOUND_SIGNED;
-constexpr int kBytesPerFrame = 4;
 
 struct Library {
   ~Library() { close(); }

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <thread>
 
+#include "base/stream_format.h"
 #include "sound/bounded_call.h"
 
 namespace {
 
-constexpr int kChannels = 2;
 constexpr size_t kFrameBytes = kChannels * sizeof(float);
 constexpr const char* kPortNames[kChannels] = {"out_0", "out_1"};
 // Closing waits on the server; a server that is gone answers at once, one

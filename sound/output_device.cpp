@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/stream_format.h"
 #include "sound/bounded_call.h"
 #include "sound/fsound.h"
 #include "sound/portaudio_session.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kChannels = 2;
 // Room for a whole 8192-frame block at 44100 Hz and more, so that the next
 // block is filled while the one before it is heard.
 constexpr double kLatencySeconds = 0.4;
@@ -384,7 +384,8 @@ WriteResult OutputDevice::writeWaiting(const int16_t* frame, SoundClock::duratio
         return WriteResult::played;  // the converter holds the frame for now
       }
     } else {
-      floats = {frame[0] / 32768.0f, frame[1] / 32768.0f};
+      floats = {static_cast<float>(frame[0] / kFullScale),
+                static_cast<float>(frame[1] / kFullScale)};
     }
   }
   PaStream* const stream = stream_;
@@ -420,7 +421,7 @@ PaError OutputDevice::writeAsFloats(const int16_t* frames, int64_t frameCount) {
       stretch = converter_->convert(samples, count);
     } else {
       for (int64_t i = 0; i < count * kChannels; ++i) {
-        floatFrames_[i] = samples[i] / 32768.0f;
+        floatFrames_[i] = static_cast<float>(samples[i] / kFullScale);
       }
     }
     const PaError error =

@@ -2,9 +2,10 @@
 
 #include <speex/speex_resampler.h>
 
+#include "base/stream_format.h"
+
 namespace {
 
-constexpr int kChannels = 2;
 // Frames a call may make beyond the exact share of its input: the resampler's
 // position between two output frames carries over from call to call.
 constexpr int64_t kSpareFrames = 16;
@@ -43,7 +44,7 @@ std::span<const float> RateConverter::convert(const int16_t* frames, int64_t cou
   }
   const int64_t taken = count < stretchFrames_ ? count : stretchFrames_;
   for (int64_t i = 0; i < taken * kChannels; ++i) {
-    input_[i] = static_cast<float>(frames[i] / 32768.0);
+    input_[i] = static_cast<float>(frames[i] / kFullScale);
   }
   spx_uint32_t inFrames = static_cast<spx_uint32_t>(taken);
   spx_uint32_t outFrames = static_cast<spx_uint32_t>(output_.size() / kChannels);

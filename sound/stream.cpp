@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "base/stream_format.h"
 #include "sound/block_schedule.h"
 #include "sound/counters.h"
 #include "sound/fill_events.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr int kBytesPerFrame = 4;
 constexpr const char* kNotReopened = "the device did not open again";
 // The least the device must still hold when a fill sets out. A key waits for
 // the next fill (half a block, 93 ms, on average) and then for this, so each

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <iterator>
 
+#include "base/stream_format.h"
 #include "console/console.h"
 #include "sound/fsound.h"
 #include "sound_setup/no_driver_text.h"
 #include "sound_setup/sound_error_text.h"
-#include "synth/constants.h"
 
 namespace {
 

@@ -1,10 +1,6 @@
 #pragma once
 
-#include <cstdint>
-
-// Frames per second of the voice: every oscillator and the envelope tick once
-// per frame.
-constexpr int32_t kMixRate = 44100;
+#include "base/stream_format.h"
 
 // Scale from oscillator output to 16-bit sample value.
 constexpr float kSampleScale = 10000.0f;

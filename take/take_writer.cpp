@@ -12,9 +12,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/stream_format.h"
+
 namespace {
 
-constexpr int kChannels = 2;
 constexpr size_t kFrameBytes = kChannels * sizeof(short);
 // How often the writer looks for queued blocks.
 constexpr long kLookEveryMs = 100;

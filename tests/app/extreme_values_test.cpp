@@ -13,6 +13,7 @@
 
 #include "app/app_state.h"
 #include "app/stream_callback.h"
+#include "base/stream_format.h"
 #include "scope/screen.h"
 #include "support/fresh_voice.h"
 #include "support/guarded_buffer.h"

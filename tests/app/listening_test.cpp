@@ -14,6 +14,7 @@
 
 #include "app/app_state.h"
 #include "app/command_keys.h"
+#include "base/stream_format.h"
 #include "support/fresh_voice.h"
 #include "support/row_name.h"
 #include "synth/frame_renderer.h"
@@ -39,9 +40,9 @@ void press(unsigned char key, int times = 1) {
 // them; both channels always carry the same sample.
 Sound listen(int frames) {
   Sound left;
-  std::vector<int16_t> block(2 * 8192);
-  for (int done = 0; done < frames; done += 8192) {
-    const int count = std::min(8192, frames - done);
+  std::vector<int16_t> block(kChannels * kFramesPerBlock);
+  for (int done = 0; done < frames; done += kFramesPerBlock) {
+    const int count = std::min(kFramesPerBlock, frames - done);
     renderFrames(block.data(), count * 4);
     for (int i = 0; i < count; ++i) {
       EXPECT_EQ(block[2 * i], block[2 * i + 1]) << "frame " << done + i;

@@ -26,6 +26,7 @@
 #include "app/command_keys.h"
 #include "app/stream_callback.h"
 #include "app/window_events.h"
+#include "base/stream_format.h"
 #include "scope/screen.h"
 #include "sound/fsound.h"
 #include "support/fresh_voice.h"
@@ -44,7 +45,6 @@ constexpr bool kThreadSanitizer = false;
 #endif
 
 constexpr int kRate = 44100;
-constexpr int kBlockBytes = 32768;
 constexpr unsigned int kMode = 0x1000150;
 
 // Each storm lasts at least this many fill calls and sends at least its share
@@ -326,7 +326,7 @@ TEST_F(StreamStressTest, KeysAndNotesRaceTheStreamAndNoNoteIsLost) {
   ASSERT_TRUE(FSOUND_SetDriver(0));
   ASSERT_TRUE(FSOUND_Init(kRate, 32, 0)) << FSOUND_GetError();
   FSOUND_STREAM* stream =
-      FSOUND_Stream_Create(ListenedStream::fill, kBlockBytes, kMode, kRate, &stream_);
+      FSOUND_Stream_Create(ListenedStream::fill, kStreamBytes, kMode, kRate, &stream_);
   ASSERT_NE(stream, nullptr) << FSOUND_GetError();
   ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0) << FSOUND_GetError();
 

@@ -31,6 +31,7 @@
 #include "app/app_state.h"
 #include "app/command_keys.h"
 #include "app/stream_callback.h"
+#include "base/stream_format.h"
 #include "scope/draw_scope.h"
 #include "scope/screen.h"
 #include "support/fresh_voice.h"

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/stream_format.h"
 #include "sound/fsound.h"
 #include "sound/stats.h"
 #include "support/wait_until.h"
@@ -25,8 +26,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr int kRate = 44100;
-constexpr int kBlockBytes = 32768;
-constexpr int64_t kBlockFrames = kBlockBytes / 4;
+constexpr int64_t kBlockFrames = kStreamBytes / 4;
 constexpr unsigned int kMode = 0x1000150;
 // 8192 frames at 44100 Hz.
 constexpr auto kBlockTime = std::chrono::nanoseconds(185'759'637);
@@ -85,7 +85,7 @@ class FsoundAlsaTest : public ::testing::Test {
   void playTone(Tone& tone, Clock::duration duration, Enough enough) {
     ASSERT_TRUE(FSOUND_SetDriver(driverIndex("default")));
     ASSERT_TRUE(FSOUND_Init(kRate, 32, 0)) << FSOUND_GetError();
-    FSOUND_STREAM* stream = FSOUND_Stream_Create(Tone::fill, kBlockBytes, kMode, kRate, &tone);
+    FSOUND_STREAM* stream = FSOUND_Stream_Create(Tone::fill, kStreamBytes, kMode, kRate, &tone);
     ASSERT_NE(stream, nullptr);
     ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
     std::this_thread::sleep_for(duration);
@@ -164,7 +164,7 @@ TEST_F(FsoundAlsaTest, ADeviceThatOpensButCannotPlayFailsToInitialise) {
   ASSERT_TRUE(FSOUND_SetDriver(driverIndex("broken")));
   EXPECT_EQ(FSOUND_Init(kRate, 32, 0), 0);
   EXPECT_EQ(FSOUND_GetError(), FMOD_ERR_INIT);
-  EXPECT_EQ(FSOUND_Stream_Create(Tone::fill, kBlockBytes, kMode, kRate, nullptr), nullptr);
+  EXPECT_EQ(FSOUND_Stream_Create(Tone::fill, kStreamBytes, kMode, kRate, nullptr), nullptr);
   EXPECT_EQ(FSOUND_GetError(), FMOD_ERR_UNINITIALIZED);
   // The library is free to try again.
   ASSERT_TRUE(FSOUND_SetDriver(driverIndex("default")));

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "base/stream_format.h"
 #include "sound/fill_events.h"
 #include "sound/fsound.h"
 #include "sound/stats.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int kRate = 44100;
-constexpr int kBlockBytes = 32768;
 constexpr unsigned int kMode = 0x1000150;
 
 std::atomic<int> fillCalls{0};
@@ -55,7 +55,7 @@ class FsoundNoSoundTest : public ::testing::Test {
   void TearDown() override { FSOUND_Close(); }
 
   FSOUND_STREAM* createStream(FSOUND_STREAMCALLBACK fill = countCall) {
-    return FSOUND_Stream_Create(fill, kBlockBytes, kMode, kRate, nullptr);
+    return FSOUND_Stream_Create(fill, kStreamBytes, kMode, kRate, nullptr);
   }
 };
 
@@ -129,20 +129,20 @@ TEST_F(FsoundNoSoundTest, RefusesStreamLengthsThatAreNotWholeFrames) {
 
 TEST_F(FsoundNoSoundTest, AcceptsOnly16BitSignedStereoStreams) {
   ASSERT_TRUE(FSOUND_Init(kRate, 32, 0));
-  EXPECT_NE(FSOUND_Stream_Create(countCall, kBlockBytes, 0x150, kRate, nullptr), nullptr);
+  EXPECT_NE(FSOUND_Stream_Create(countCall, kStreamBytes, 0x150, kRate, nullptr), nullptr);
   // 8-bit, mono, unsigned, missing bits, an unknown bit.
   for (const unsigned int mode :
        {0x1000148u, 0x1000130u, 0x1000050u, 0x1000090u, 0x1000110u, 0x1000140u, 0u, 0x1000152u}) {
-    EXPECT_EQ(FSOUND_Stream_Create(countCall, kBlockBytes, mode, kRate, nullptr), nullptr) << mode;
+    EXPECT_EQ(FSOUND_Stream_Create(countCall, kStreamBytes, mode, kRate, nullptr), nullptr) << mode;
     EXPECT_EQ(FSOUND_GetError(), FMOD_ERR_INVALID_PARAM) << mode;
   }
 }
 
 TEST_F(FsoundNoSoundTest, StreamsRunAtTheInitialisedRateOnly) {
   ASSERT_TRUE(FSOUND_Init(kRate, 32, 0));
-  EXPECT_EQ(FSOUND_Stream_Create(countCall, kBlockBytes, kMode, 22050, nullptr), nullptr);
+  EXPECT_EQ(FSOUND_Stream_Create(countCall, kStreamBytes, kMode, 22050, nullptr), nullptr);
   EXPECT_EQ(FSOUND_GetError(), FMOD_ERR_INVALID_PARAM);
-  EXPECT_EQ(FSOUND_Stream_Create(nullptr, kBlockBytes, kMode, kRate, nullptr), nullptr);
+  EXPECT_EQ(FSOUND_Stream_Create(nullptr, kStreamBytes, kMode, kRate, nullptr), nullptr);
   EXPECT_EQ(FSOUND_GetError(), FMOD_ERR_INVALID_PARAM);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/stream_format.h"
 #include "sound/block_schedule.h"
 #include "sound/fill_margin.h"
 #include "support/row_name.h"
@@ -13,7 +14,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-constexpr int64_t kBlockFrames = 8192;
 constexpr int kRate = 44100;
 // 8192 / 44100 s, cut to whole nanoseconds.
 constexpr nanoseconds kBlockTime{185'759'637};
@@ -24,24 +24,24 @@ constexpr nanoseconds kOneFrame{22'676};
 // On a device that tells nothing.
 
 TEST(BlockPacerTest, FillsTheFirstTwoBlocksAtOnceThenOneABlockApart) {
-  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  BlockPacer pacer(kFramesPerBlock, kRate, kStart);
   EXPECT_EQ(pacer.fillTime(0, 0, 0, kMargin, kStart), kStart);
-  EXPECT_EQ(pacer.fillTime(1, kBlockFrames, 0, kMargin, kStart), kStart);
-  EXPECT_EQ(pacer.fillTime(2, 2 * kBlockFrames, 0, kMargin, kStart), kStart + kBlockTime);
-  EXPECT_EQ(pacer.fillTime(3, 3 * kBlockFrames, 0, kMargin, kStart), kStart + 2 * kBlockTime);
+  EXPECT_EQ(pacer.fillTime(1, kFramesPerBlock, 0, kMargin, kStart), kStart);
+  EXPECT_EQ(pacer.fillTime(2, 2 * kFramesPerBlock, 0, kMargin, kStart), kStart + kBlockTime);
+  EXPECT_EQ(pacer.fillTime(3, 3 * kFramesPerBlock, 0, kMargin, kStart), kStart + 2 * kBlockTime);
   EXPECT_FALSE(pacer.deviceTells());
 }
 
 TEST(BlockPacerTest, KeepsToAbsoluteTimesWhateverTheCallsCost) {
-  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  BlockPacer pacer(kFramesPerBlock, kRate, kStart);
   // Asked late, block 5 is still due when block 4 starts to be heard.
   const SoundClock::time_point late = kStart + 10 * kBlockTime;
-  EXPECT_EQ(pacer.fillTime(5, 5 * kBlockFrames, 0, kMargin, late),
+  EXPECT_EQ(pacer.fillTime(5, 5 * kFramesPerBlock, 0, kMargin, late),
             kStart + nanoseconds(743'038'548));
 }
 
 TEST(BlockPacerTest, StaysExactOverLongRuns) {
-  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  BlockPacer pacer(kFramesPerBlock, kRate, kStart);
   // 44100 blocks are 8192 s exactly.
   EXPECT_EQ(pacer.fillTime(44101, 0, 0, kMargin, kStart), kStart + std::chrono::seconds(8192));
 }
@@ -49,74 +49,75 @@ TEST(BlockPacerTest, StaysExactOverLongRuns) {
 // On a device that tells what it holds.
 
 TEST(BlockPacerTest, FillsABlockWhenTheDeviceHoldsOnlyTheMarginOfTheOneBefore) {
-  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  BlockPacer pacer(kFramesPerBlock, kRate, kStart);
   EXPECT_EQ(pacer.fillTime(0, 0, 0, kMargin, kStart), kStart);
   // Block 0 written and not yet begun: block 1 is due the margin before
   // block 0 has been heard to its end.
   const SoundClock::time_point now = kStart + milliseconds(1);
-  EXPECT_EQ(pacer.fillTime(1, kBlockFrames, kBlockFrames, kMargin, now),
+  EXPECT_EQ(pacer.fillTime(1, kFramesPerBlock, kFramesPerBlock, kMargin, now),
             now + kBlockTime - kMargin);
   EXPECT_TRUE(pacer.deviceTells());
   // 441 frames (10 ms) more than the margin's 882 still to be heard: due in
   // 10 ms.
   const SoundClock::time_point later = kStart + milliseconds(500);
-  EXPECT_EQ(pacer.fillTime(2, 2 * kBlockFrames, 882 + 441, kMargin, later),
+  EXPECT_EQ(pacer.fillTime(2, 2 * kFramesPerBlock, 882 + 441, kMargin, later),
             later + milliseconds(10));
 }
 
 TEST(BlockPacerTest, KeepsToTheDevicesPositionWhenItStopsTelling) {
-  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  BlockPacer pacer(kFramesPerBlock, kRate, kStart);
   const SoundClock::time_point now = kStart + milliseconds(500);
-  const SoundClock::time_point due = pacer.fillTime(2, 2 * kBlockFrames, 882 + 441, kMargin, now);
+  const SoundClock::time_point due =
+      pacer.fillTime(2, 2 * kFramesPerBlock, 882 + 441, kMargin, now);
   // A device that has run dry holds nothing: the fill times go on from the
   // position it last told, a block apart, late or not.
-  EXPECT_EQ(pacer.fillTime(3, 3 * kBlockFrames, 0, kMargin, due + milliseconds(300)),
+  EXPECT_EQ(pacer.fillTime(3, 3 * kFramesPerBlock, 0, kMargin, due + milliseconds(300)),
             due + kBlockTime);
 }
 
 TEST(BlockPacerTest, AReadingThatIsBehindDoesNotDelayTheFill) {
-  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  BlockPacer pacer(kFramesPerBlock, kRate, kStart);
   const SoundClock::time_point now = kStart + milliseconds(500);
-  const SoundClock::time_point due = pacer.fillTime(2, 2 * kBlockFrames, 4410, kMargin, now);
+  const SoundClock::time_point due = pacer.fillTime(2, 2 * kFramesPerBlock, 4410, kMargin, now);
   // 100 ms (4410 frames) later the device holds 8192 of the 24576 frames
   // written, but tells 1000 more: its news of what it took is late.
-  EXPECT_EQ(pacer.fillTime(3, 3 * kBlockFrames, 8192 + 1000, kMargin, now + milliseconds(100)),
+  EXPECT_EQ(pacer.fillTime(3, 3 * kFramesPerBlock, 8192 + 1000, kMargin, now + milliseconds(100)),
             due + kBlockTime);
 }
 
 TEST(BlockPacerTest, ADeviceThatHasPlayedNothingYetStartsTheReadingsAfresh) {
-  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  BlockPacer pacer(kFramesPerBlock, kRate, kStart);
   // Block 0 written at once, and still all held 150 ms later: the device
   // has not started, so that reading says nothing of when it will.
-  pacer.fillTime(1, kBlockFrames, kBlockFrames, kMargin, kStart);
+  pacer.fillTime(1, kFramesPerBlock, kFramesPerBlock, kMargin, kStart);
   const SoundClock::time_point now = kStart + milliseconds(150);
-  EXPECT_EQ(pacer.fillTime(1, kBlockFrames, kBlockFrames, kMargin, now),
+  EXPECT_EQ(pacer.fillTime(1, kFramesPerBlock, kFramesPerBlock, kMargin, now),
             now + kBlockTime - kMargin);
 }
 
 TEST(BlockPacerTest, FollowsTheDevicesClockOverTheLastEightReadings) {
-  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  BlockPacer pacer(kFramesPerBlock, kRate, kStart);
   // A device whose clock runs 1% slow: every reading puts frame 0 later.
   SoundClock::time_point now = kStart;
   SoundClock::time_point due;
   for (int64_t block = 1; block <= 9; ++block) {
     now += kBlockTime;
-    const int64_t played = (block * kBlockFrames - 4410) * 99 / 100;
-    due = pacer.fillTime(block + 1, block * kBlockFrames, block * kBlockFrames - played, kMargin,
-                         now);
+    const int64_t played = (block * kFramesPerBlock - 4410) * 99 / 100;
+    due = pacer.fillTime(block + 1, block * kFramesPerBlock, block * kFramesPerBlock - played,
+                         kMargin, now);
   }
   // The earliest of readings 2 to 9 is reading 2's.
   const SoundClock::time_point second =
-      kStart + 2 * kBlockTime - playingTime((2 * kBlockFrames - 4410) * 99 / 100, kRate);
-  EXPECT_EQ(due, second + playingTime(10 * kBlockFrames, kRate) - kMargin);
+      kStart + 2 * kBlockTime - playingTime((2 * kFramesPerBlock - 4410) * 99 / 100, kRate);
+  EXPECT_EQ(due, second + playingTime(10 * kFramesPerBlock, kRate) - kMargin);
 }
 
 TEST(BlockPacerTest, AWiderMarginFillsEarlierByAsMuch) {
-  BlockPacer pacer(kBlockFrames, kRate, kStart);
+  BlockPacer pacer(kFramesPerBlock, kRate, kStart);
   const SoundClock::time_point now = kStart + milliseconds(500);
-  const SoundClock::time_point narrow = pacer.fillTime(2, 2 * kBlockFrames, 4410, kMargin, now);
+  const SoundClock::time_point narrow = pacer.fillTime(2, 2 * kFramesPerBlock, 4410, kMargin, now);
   const SoundClock::time_point wide =
-      pacer.fillTime(2, 2 * kBlockFrames, 4410, kMargin + milliseconds(35), now);
+      pacer.fillTime(2, 2 * kFramesPerBlock, 4410, kMargin + milliseconds(35), now);
   EXPECT_EQ(narrow - wide, milliseconds(35));
 }
 
@@ -190,7 +191,7 @@ TEST(FillMarginTest, RunningDryAgainKeepsTheWiderOfTheTwo) {
 class PlayLoop {
  public:
   explicit PlayLoop(SoundClock::duration devicePeriod)
-      : schedule_(kBlockFrames, kRate, milliseconds(20), devicePeriod, kStart) {}
+      : schedule_(kFramesPerBlock, kRate, milliseconds(20), devicePeriod, kStart) {}
 
   // Fills the next block, which takes `fillTakes` once the thread has woken
   // `wakesLate` after the block was due; the write then waits `waitsForRoom`
@@ -228,7 +229,7 @@ class PlayLoop {
     } else if (held(now_) == 0) {
       playingFrom_ = now_ - playingTime(written_, kRate);
     }
-    written_ += kBlockFrames;
+    written_ += kFramesPerBlock;
   }
 
   BlockSchedule schedule_;
@@ -244,7 +245,7 @@ TEST(PlayLoopTest, QuickFillsComeTheMarginBeforeTheDeviceRunsDry) {
     loop.fill(milliseconds(3));
     // Right after each fill the device holds the block and about the margin.
     EXPECT_NEAR(static_cast<double>(loop.held(loop.now())),
-                block == 0 ? kBlockFrames : kBlockFrames + (0.020 - 0.003) * kRate, 2.0)
+                block == 0 ? kFramesPerBlock : kFramesPerBlock + (0.020 - 0.003) * kRate, 2.0)
         << "block " << block;
   }
   EXPECT_EQ(loop.ranDry(), 0);
@@ -263,7 +264,7 @@ TEST(PlayLoopTest, AFillLongerThanTheMarginLeavesAGapOnceThenTheMarginCoversIt) 
   // Every later fill as slow is covered: it starts the wider margin before
   // the device would run dry, counted from where the device plays since the
   // gap, and leaves what is left of it.
-  const double marginLeft = kBlockFrames + (0.057 - 0.045) * kRate;
+  const double marginLeft = kFramesPerBlock + (0.057 - 0.045) * kRate;
   for (int block = 0; block < 12; ++block) {
     loop.fill(milliseconds(45));
     EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), marginLeft, 2.0) << "block " << block;
@@ -298,7 +299,7 @@ TEST_P(PlayLoopSlowFillTest, WidensTheMarginForAWhileThenFillsAtTheFloorAgain) {
   EXPECT_EQ(loop.margin(), milliseconds(20));
   // The next fill is back to leaving the floor's margin, less its own time.
   loop.fill(milliseconds(3));
-  EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), kBlockFrames + (0.020 - 0.003) * kRate,
+  EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), kFramesPerBlock + (0.020 - 0.003) * kRate,
               2.0);
   EXPECT_EQ(loop.ranDry(), slow.ranDry);
 }
