@@ -60,5 +60,6 @@ void openWindow() {
     std::exit(1);
   }
   screen = surface;
+  watchOpenWindow();
   setWindowOnDisplay(!driverWithoutDisplay());
 }
