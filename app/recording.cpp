@@ -17,7 +17,7 @@ TakeWriter* take = nullptr;
 TakeReport report;
 
 TakeState stateOf(const TakeWriter& writer) {
-  return {writer.dropped(), writer.framesWritten(), writer.fault()};
+  return {writer.dropped(), writer.framesWritten(), writer.fault(), writer.fileRemoved()};
 }
 
 void stopAtExit() {

@@ -19,8 +19,10 @@ std::string TakeReport::update(const TakeState& state, Clock::time_point now) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f",
                   static_cast<double>(state.framesWritten) / kMixRate);
-    lines += "Recording stopped: " + std::string(state.fault) + " (the file holds the first " +
-             seconds + " s)\n";
+    const std::string held = seconds;
+    lines += "Recording stopped: " + std::string(state.fault) +
+             (state.fileRemoved ? " (the " + held + " s it held are lost)\n"
+                                : " (the file holds the first " + held + " s)\n");
   }
   if (pacing_.due(state.dropped, now)) {
     lines += "Recording lost: the file is written too slowly (" + notRecorded(state) + ")\n";

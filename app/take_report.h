@@ -11,11 +11,13 @@ struct TakeState {
   uint32_t dropped;        // blocks not recorded: the writer was behind
   uint32_t framesWritten;  // frames in the file
   const char* fault;       // why writing stopped; "" while it goes on
+  bool fileRemoved;        // the fault is the file removed, with what it held
 };
 
 // Tells the user what befalls the take: blocks not recorded, as lost sound is
 // told (the first at once, then at most one line every 10 s, and a summary at
-// the end), and once, the moment it comes, a fault that stopped the writing.
+// the end), and once, the moment it comes, a fault that stopped the writing
+// with what the file holds, or for a file removed, what went with it.
 class TakeReport {
  public:
   using Clock = LossPacing::Clock;

@@ -31,6 +31,15 @@ bool fellBackToNoDisplay() {
   return (asked == nullptr || asked[0] == '\0') && driverWithoutDisplay();
 }
 
+// SDL's end at exit; not for a window another program destroyed: SDL would
+// first hide it and wait for the server's word that it is hidden, which never
+// comes. The process's end closes the connection all the same.
+void quitSdl() {
+  if (!windowDestroyed()) {
+    SDL_Quit();
+  }
+}
+
 }  // namespace
 
 void openWindow() {
@@ -42,7 +51,7 @@ void openWindow() {
     std::printf("Cannot open the window: %s\n", SDL_GetError());
     std::exit(1);
   }
-  std::atexit(SDL_Quit);
+  std::atexit(quitSdl);
   if (fellBackToNoDisplay()) {
     std::printf(
         "Cannot open the window: no display (set SDL_VIDEODRIVER=dummy to play without a "
@@ -60,5 +69,6 @@ void openWindow() {
     std::exit(1);
   }
   screen = surface;
+  watchOpenWindow();
   setWindowOnDisplay(!driverWithoutDisplay());
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/playback.h"
+#include "app/window_display.h"
 #include "app/window_visibility.h"
 #include "synth/random.h"
 #include "synth/voice.h"
@@ -65,6 +66,9 @@ bool pumpWindowEvents() {
         break;
       case SDL_QUIT:
         return false;  // the window's close button
+      case SDL_SYSWMEVENT:
+        noteWindowEvent(*event.syswm.msg);
+        break;
       case SDL_USEREVENT:
         playRandomNote();
         break;
@@ -78,7 +82,8 @@ bool pumpWindowEvents() {
         break;
     }
   }
-  return true;
+  // Another program destroyed the window: the same end as its close button.
+  return !windowDestroyed();
 }
 
 bool autoPlayCheck() {

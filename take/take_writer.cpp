@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "base/stream_format.h"
 
@@ -104,11 +105,12 @@ std::unique_ptr<TakeWriter> TakeWriter::open(const std::string& path, int rate, 
     return nullptr;
   }
   sf_command(file, SFC_SET_UPDATE_HEADER_AUTO, nullptr, SF_TRUE);
-  return std::unique_ptr<TakeWriter>(new TakeWriter(file, blockBytes, ringBlocks));
+  return std::unique_ptr<TakeWriter>(new TakeWriter(file, fd, path, blockBytes, ringBlocks));
 }
 
-TakeWriter::TakeWriter(SNDFILE* file, size_t blockBytes, size_t ringBlocks)
-    : file_(file), queue_(blockBytes, ringBlocks) {
+TakeWriter::TakeWriter(SNDFILE* file, int fd, const std::string& path, size_t blockBytes,
+                       size_t ringBlocks)
+    : file_(file), fd_(fd), path_(path), queue_(blockBytes, ringBlocks) {
   sem_init(&wake_, 0, 0);
   // The writer takes no asynchronous signal: they go to the threads that
   // handle them.
@@ -185,6 +187,9 @@ void TakeWriter::run() {
 
 void TakeWriter::writeQueued() {
   for (std::span<const std::byte> block = queue_.front(); !block.empty(); block = queue_.front()) {
+    if (file_ != nullptr && !fileHasName()) {
+      stopOn("'" + path_ + "' was removed", true);
+    }
     if (file_ != nullptr) {
       const sf_count_t frames = static_cast<sf_count_t>(block.size() / kFrameBytes);
       errno = 0;
@@ -197,15 +202,26 @@ void TakeWriter::writeQueued() {
                                static_cast<uint32_t>(written > 0 ? written : 0),
                            std::memory_order_relaxed);
       if (written != frames) {
-        std::snprintf(fault_, sizeof fault_, "%s",
-                      writeErrno != 0 ? std::strerror(writeErrno) : sf_strerror(file_));
-        sf_close(file_);
-        file_ = nullptr;
-        faulted_.store(1, std::memory_order_release);
+        stopOn(writeErrno != 0 ? std::strerror(writeErrno) : sf_strerror(file_), false);
       }
     }
     queue_.pop();
   }
+}
+
+bool TakeWriter::fileHasName() const {
+  // A file removed, or whose folder was removed, keeps its data while it is
+  // open but has no link left: what is written into it is lost at the close.
+  struct stat status {};
+  return fstat(fd_, &status) != 0 || status.st_nlink > 0;
+}
+
+void TakeWriter::stopOn(std::string fault, bool fileRemoved) {
+  fault_ = std::move(fault);
+  fileRemoved_ = fileRemoved;
+  sf_close(file_);
+  file_ = nullptr;
+  faulted_.store(1, std::memory_order_release);
 }
 
 void TakeWriter::close() {

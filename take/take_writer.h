@@ -21,7 +21,10 @@
 // major format libsndfile names by extension that holds 16-bit PCM: .wav,
 // .flac, .aiff, ...). The header is brought up to date after every write
 // where the format allows it (WAV, AIFF, ...), so that the file is whole at
-// any moment, even if the process is killed.
+// any moment, even if the process is killed. A file that fails a write (a
+// full disk), or that has lost its name before one (removed, or its folder
+// with it), stops the take: the writer never goes on into a file nobody can
+// reach.
 class TakeWriter {
  public:
   // Creates or empties `path` and starts the writer thread. A file that
@@ -55,16 +58,26 @@ class TakeWriter {
   // Frames in the file.
   uint32_t framesWritten() const { return framesWritten_.load(std::memory_order_relaxed); }
   // Why writing stopped ("" while it goes on): the file is then closed with
-  // what was written before, and later blocks are let go.
-  const char* fault() const { return faulted_.load(std::memory_order_acquire) != 0 ? fault_ : ""; }
+  // what was written before, and later blocks are let go. The system's
+  // reason for a failed write; "'PATH' was removed" for a file removed.
+  const char* fault() const {
+    return faulted_.load(std::memory_order_acquire) != 0 ? fault_.c_str() : "";
+  }
+  // Whether the fault is the file removed, with what it held.
+  bool fileRemoved() const { return faulted_.load(std::memory_order_acquire) != 0 && fileRemoved_; }
 
  private:
-  TakeWriter(SNDFILE* file, size_t blockBytes, size_t ringBlocks);
+  TakeWriter(SNDFILE* file, int fd, const std::string& path, size_t blockBytes, size_t ringBlocks);
   void run();
   void writeQueued();
+  bool fileHasName() const;
+  void stopOn(std::string fault, bool fileRemoved);
   void close();
 
   SNDFILE* file_;
+  // The file's descriptor, libsndfile's until it closes the file.
+  int fd_;
+  std::string path_;
   BlockQueue queue_;
   sem_t wake_;
   std::thread thread_;
@@ -72,5 +85,7 @@ class TakeWriter {
   std::atomic<uint32_t> closed_{0};
   std::atomic<uint32_t> faulted_{0};
   std::atomic<uint32_t> framesWritten_{0};
-  char fault_[256] = {};
+  // Written once by the writer before faulted_ is set, read only after.
+  std::string fault_;
+  bool fileRemoved_ = false;
 };

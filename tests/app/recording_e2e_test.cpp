@@ -1,7 +1,7 @@
 // The real program recording a take (--record FILE) while ALSA's file plugin
 // captures the same run: the take read back with libsndfile against the
 // captured stream, sample for sample, after every way out; a take on a disk
-// that fills; files the program must refuse.
+// that fills, and one whose folder is removed; files the program must refuse.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -395,6 +395,32 @@ TEST(TakeOnAFullDiskTest, StopsWithAValidFileAndTheSoundPlaysOn) {
   ASSERT_TRUE(samples) << sf_strerror(nullptr);
   EXPECT_GT(samples->size(), kRate);
   EXPECT_LE(samples->size() * 2, SmallDisk::kBytes);
+}
+
+// A take whose folder is removed while it records (`rm -rf` of the folder)
+// stops with one line naming its file, is never made again, and the sound
+// plays on; the program ends as ever, with code 0.
+TEST(TakeRemovedTest, StopsWithOneLineAndTheSoundPlaysOn) {
+  CapturedRun run("takes/take.wav");
+  std::filesystem::create_directory(run.folder / "takes");
+  run.start();
+  run.playFor(2 * kRate);
+  std::filesystem::remove_all(run.folder / "takes");
+  const std::string stopped = "Recording stopped: '" + run.take.string() + "' was removed (the ";
+  ASSERT_TRUE(run.synth->waitFor(stopped)) << run.synth->output();
+  const size_t after = run.synth->output().find(stopped);
+  EXPECT_TRUE(run.synth->waitFor(" s it held are lost)\n", after)) << run.synth->output();
+
+  // The sound plays on: the device has another second, a key still acts.
+  run.playFor(framesIn(run.capture) + kRate);
+  EXPECT_TRUE(run.synth->waitFor("VCA [100.000000][2400.000000] \n", after)) << run.synth->output();
+  run.synth->type(".");
+  const int status = run.synth->waitForExit();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << run.synth->output();
+  EXPECT_EQ(run.synth->output().find("Recording stopped", after + 1), std::string::npos)
+      << "told once\n"
+      << run.synth->output();
+  EXPECT_FALSE(std::filesystem::exists(run.folder / "takes"));
 }
 
 // A path that names no regular file is refused before anything plays, and

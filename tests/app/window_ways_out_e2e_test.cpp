@@ -61,6 +61,8 @@ class Desktop {
   bool ready() const { return ready_; }
   std::string log() const { return folder_.read("openbox.log") + folder_.read("tool.log"); }
   const std::string& name() const { return display_.name(); }
+  // Ends the X server as a crash would.
+  void killServer() { display_.kill(); }
 
   // The program's environment: its window on this display.
   std::vector<std::string> environment() const {
@@ -136,12 +138,24 @@ const WindowQuit kWindowQuits[] = {
      [](const std::string& window) -> std::vector<std::string> {
        return {"wmctrl", "-i", "-c", window};
      }},
+    // Another program destroys the window while the display stays: requests
+    // on it are refused from then on, an X error that is no lost display.
+    {"DestroyedByAnotherProgram", false,
+     [](const std::string& window) -> std::vector<std::string> {
+       return {"xdotool", "windowclose", window};
+     }},
+    // The same while the window is iconified, when nothing is drawn into it.
+    {"DestroyedWhileIconified", true,
+     [](const std::string& window) -> std::vector<std::string> {
+       return {"xdotool", "windowminimize", "--sync", window, "windowclose", window};
+     }},
 };
 
 class WindowQuitTest : public testing::TestWithParam<WindowQuit> {};
 
-// Quitting from the window ends as "." does: exit code 0, the lost sound
-// summed up as the last line, the terminal as it was.
+// Quitting from the window, or losing it while its display stays, ends as
+// "." does: exit code 0, the lost sound summed up as the last line, the
+// terminal as it was.
 TEST_P(WindowQuitTest, EndsWithCodeZeroAndTheLostSoundSummary) {
   const WindowQuit& quit = GetParam();
   Desktop desktop(quit.windowManager);
@@ -167,6 +181,8 @@ TEST_P(WindowQuitTest, EndsWithCodeZeroAndTheLostSoundSummary) {
   const int status = synth.waitForExit();
   const std::string& shown = synth.output();
   EXPECT_TRUE(exitedWith(status, 0)) << "wait status " << status << "\n" << shown;
+  EXPECT_EQ(shown.find("window's display"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("X Error"), std::string::npos) << shown;
   const size_t summary = shown.rfind("\nSound lost while playing: blocks lost ");
   ASSERT_NE(summary, std::string::npos) << shown;
   EXPECT_EQ(shown.find('\n', summary + 1), shown.size() - 1) << "the summary is the last line\n"
@@ -178,28 +194,6 @@ INSTANTIATE_TEST_SUITE_P(Ways, WindowQuitTest, testing::ValuesIn(kWindowQuits),
                          [](const testing::TestParamInfo<WindowQuit>& info) {
                            return std::string(info.param.name);
                          });
-
-// A window destroyed under the program is an X error like any other: it ends
-// as a lost display, in the program's own words.
-TEST(WindowWayOutTest, AWindowDestroyedUnderTheProgramIsALostDisplay) {
-  Desktop desktop(false);
-  ASSERT_TRUE(desktop.ready()) << desktop.log();
-  PseudoTerminal terminal;
-  SynthProcess synth(terminal, desktop.environment());
-  ASSERT_TRUE(synth.waitFor("Press a corresponding number or ESC to quit\n")) << synth.output();
-  synth.type("41");
-  ASSERT_TRUE(synth.waitFor(kLastHelpLine + "MIAM\n")) << synth.output();
-  const std::string window = desktop.programWindow();
-  ASSERT_NE(window, "") << desktop.log();
-
-  ASSERT_EQ(desktop.run({"xdotool", "windowclose", window}), 0) << desktop.log();
-  const int status = synth.waitForExit();
-  const std::string& shown = synth.output();
-  EXPECT_TRUE(exitedWith(status, 1)) << "wait status " << status << "\n" << shown;
-  EXPECT_TRUE(shown.ends_with("Lost the window's display " + desktop.name() + ".\n")) << shown;
-  EXPECT_EQ(shown.find("X Error"), std::string::npos) << shown;
-  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
-}
 
 // A display lost while nobody reads the output: the program does not wait for
 // ever to say so; it ends with code 1 and the terminal back.
@@ -221,7 +215,7 @@ TEST(WindowWayOutTest, ALostDisplayEndsTheProgramWhileTheOutputIsNotRead) {
   // From here on nobody reads: reports of about 500 bytes each fill the pipe.
   synth.type(std::string(400, '-'));
   ASSERT_TRUE(terminal.keysTaken());
-  ASSERT_EQ(desktop.run({"xdotool", "windowclose", window}), 0) << desktop.log();
+  desktop.killServer();
   const int status = synth.waitForExit();
   EXPECT_TRUE(exitedWith(status, 1)) << "wait status " << status;
   EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));

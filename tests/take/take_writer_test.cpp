@@ -17,6 +17,7 @@
 #include "support/private_folder.h"
 #include "support/row_name.h"
 #include "support/sound_file.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -77,6 +78,64 @@ TEST_P(TakeWriterTest, WritesEveryBlockAndClosesTheFileWithItsLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, TakeWriterTest, testing::ValuesIn(kTypes), RowName());
+
+struct Removal {
+  const char* name;
+  // Removes the take, which is "takes/take.wav" in the folder.
+  void (*remove)(const std::filesystem::path& folder);
+};
+
+void PrintTo(const Removal& removal, std::ostream* os) {
+  *os << removal.name;
+}
+
+const Removal kRemovals[] = {
+    {"File",
+     [](const std::filesystem::path& folder) {
+       std::filesystem::remove(folder / "takes" / "take.wav");
+     }},
+    {"Folder",
+     [](const std::filesystem::path& folder) { std::filesystem::remove_all(folder / "takes"); }},
+    // Removed, and a file of the same name made in its place, which is not
+    // the take's.
+    {"FileReplaced",
+     [](const std::filesystem::path& folder) {
+       std::filesystem::remove(folder / "takes" / "take.wav");
+       std::ofstream(folder / "takes" / "take.wav") << "another";
+     }},
+};
+
+class TakeRemovalTest : public testing::TestWithParam<Removal> {};
+
+// A take whose file loses its name stops at the next block with the file
+// named, writes nothing more, and never makes the file again.
+TEST_P(TakeRemovalTest, StopsAtTheNextBlockAndSaysWhichFile) {
+  PrivateFolder folder("take_removal");
+  std::filesystem::create_directory(folder / "takes");
+  const std::filesystem::path path = folder / "takes" / "take.wav";
+  std::string error;
+  std::unique_ptr<TakeWriter> writer = TakeWriter::open(path, kRate, kBlockBytes, 8, error);
+  ASSERT_TRUE(writer) << error;
+  const std::vector<int16_t> frames = framesOf(0);
+  writer->push(std::as_bytes(std::span(frames)));
+  ASSERT_TRUE(waitUntil([&] { return writer->framesWritten() == kBlockFrames; }));
+  EXPECT_FALSE(writer->fileRemoved());
+
+  GetParam().remove(folder.path());
+  writer->push(std::as_bytes(std::span(frames)));
+  ASSERT_TRUE(waitUntil([&] { return writer->fault()[0] != '\0'; }));
+  EXPECT_EQ(writer->fault(), "'" + path.string() + "' was removed");
+  EXPECT_TRUE(writer->fileRemoved());
+  for (int block = 0; block < 4; ++block) {
+    writer->push(std::as_bytes(std::span(frames)));
+  }
+  writer->finish(10000);
+  EXPECT_EQ(writer->framesWritten(), kBlockFrames);
+  EXPECT_EQ(writer->dropped(), 0u);
+  EXPECT_EQ(folder.read("takes/take.wav"), std::filesystem::exists(path) ? "another" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, TakeRemovalTest, testing::ValuesIn(kRemovals), RowName());
 
 struct Refusal {
   const char* name;
