@@ -1,4 +1,4 @@
-#include "sound/jack_output.h"
+#include "sound/jack_client.h"
 
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
@@ -30,7 +30,7 @@ constexpr const char* kRateChanged = "the JACK server changed its rate";
 // What the process callback and JACK's other threads share with the writer.
 // The callback alone reads the ring and writes `wasFull`; the writer alone
 // writes into the ring.
-struct JackOutput::Shared {
+struct JackClient::Shared {
   jack_client_t* client = nullptr;
   jack_port_t* ports[kChannels] = {};
   jack_ringbuffer_t* ring = nullptr;
@@ -53,7 +53,7 @@ struct JackOutput::Shared {
 
 namespace {
 
-using Shared = JackOutput::Shared;
+using Shared = JackClient::Shared;
 
 void silence(float* const* out, jack_nframes_t from, jack_nframes_t to) {
   for (int c = 0; c < kChannels; ++c) {
@@ -141,7 +141,7 @@ bool waitFor(const Shared& s, std::chrono::milliseconds limit, Done done) {
 
 }  // namespace
 
-bool JackOutput::open(const std::string& device, double bufferSeconds) {
+bool JackClient::open(const std::string& device, double bufferSeconds) {
   close();
   jack_status_t status{};
   jack_client_t* const client = jack_client_open(kClientName, JackNoStartServer, &status);
@@ -182,7 +182,7 @@ bool JackOutput::open(const std::string& device, double bufferSeconds) {
   return ready;
 }
 
-bool JackOutput::connect(const std::string& device) {
+bool JackClient::connect(const std::string& device) {
   const char** inputs =
       jack_get_ports(shared_->client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput);
   if (inputs == nullptr) {
@@ -200,7 +200,7 @@ bool JackOutput::connect(const std::string& device) {
   return connected == kChannels;
 }
 
-void JackOutput::close() {
+void JackClient::close() {
   if (!shared_) {
     return;
   }
@@ -212,16 +212,16 @@ void JackOutput::close() {
   capacityFrames_ = 0;
 }
 
-int64_t JackOutput::periodFrames() const {
+int64_t JackClient::periodFrames() const {
   return shared_ ? shared_->period.load(std::memory_order_relaxed) : 0;
 }
 
-int64_t JackOutput::held() const {
+int64_t JackClient::held() const {
   return shared_ ? static_cast<int64_t>(jack_ringbuffer_read_space(shared_->ring) / kFrameBytes)
                  : 0;
 }
 
-int64_t JackOutput::room() const {
+int64_t JackClient::room() const {
   if (!shared_) {
     return 0;
   }
@@ -229,7 +229,7 @@ int64_t JackOutput::room() const {
   return std::max<int64_t>(std::min(free, capacityFrames_ - held()), 0);
 }
 
-void JackOutput::write(const float* frames, int64_t count) {
+void JackClient::write(const float* frames, int64_t count) {
   if (!shared_) {
     return;
   }
@@ -243,15 +243,15 @@ void JackOutput::write(const float* frames, int64_t count) {
   }
 }
 
-int32_t JackOutput::underflows() const {
+int32_t JackClient::underflows() const {
   return shared_ ? shared_->underflows.load(std::memory_order_relaxed) : 0;
 }
 
-bool JackOutput::serverGone() const {
+bool JackClient::serverGone() const {
   return shared_ && shared_->serverGone.load(std::memory_order_relaxed) != 0;
 }
 
-const char* JackOutput::failure() const {
+const char* JackClient::failure() const {
   if (!shared_) {
     return nullptr;
   }
@@ -262,17 +262,17 @@ const char* JackOutput::failure() const {
                                                                               : nullptr;
 }
 
-void JackOutput::start() {
+void JackClient::start() {
   if (shared_) {
     shared_->playing.store(1, std::memory_order_relaxed);
   }
 }
 
-bool JackOutput::drain(std::chrono::milliseconds limit) {
+bool JackClient::drain(std::chrono::milliseconds limit) {
   return !shared_ || waitFor(*shared_, limit, [this] { return held() == 0; });
 }
 
-bool JackOutput::stop(std::chrono::milliseconds limit) {
+bool JackClient::stop(std::chrono::milliseconds limit) {
   if (!shared_) {
     return true;
   }

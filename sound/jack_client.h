@@ -15,12 +15,12 @@
 // into JACK's lock-free ring; the process callback takes them out to the two
 // ports, and plays silence when the ring runs short. Calls that wait on the
 // server (close) return within a limit whatever the server does.
-class JackOutput {
+class JackClient {
  public:
-  JackOutput() = default;
-  ~JackOutput() { close(); }
-  JackOutput(const JackOutput&) = delete;
-  JackOutput& operator=(const JackOutput&) = delete;
+  JackClient() = default;
+  ~JackClient() { close(); }
+  JackClient(const JackClient&) = delete;
+  JackClient& operator=(const JackClient&) = delete;
 
   // Opens the client on the running server (never starting one), with a ring
   // of at least `bufferSeconds`, activates it and connects its ports to the

@@ -43,7 +43,7 @@ void quietDiagnostics() {
 bool initialise() {
   quietDiagnostics();
   // PortAudio's JACK client only lists the devices; the name PortAudio gives
-  // its streams' clients goes to the one that plays (sound/jack_output.h).
+  // its streams' clients goes to the one that plays (sound/jack_client.h).
   PaJack_SetClientName(kListingClientName);
   PaAlsa_SetNumPeriods(kAlsaPeriods);
   const bool running = Pa_Initialize() == paNoError;

@@ -10,6 +10,8 @@
 
 #include "sound/fsound.h"
 #include "sound/output_device.h"
+#include "sound/play_clock.h"
+#include "sound/play_loop.h"
 #include "sound/recovery.h"
 
 // A user stream: its fill function, its block, and while it plays the
@@ -35,13 +37,23 @@ struct FSOUND_STREAM {
  private:
   enum class Ending { stopped, lost, back };
 
+  // The steady clock, with sleeps that a stop cuts short.
+  class StoppableClock : public PlayClock {
+   public:
+    StoppableClock(std::stop_token stop, FSOUND_STREAM& stream) : stop_(stop), stream_(stream) {}
+    SoundClock::time_point now() override { return SoundClock::now(); }
+    bool sleepUntil(SoundClock::time_point deadline) override;
+
+   private:
+    std::stop_token stop_;
+    FSOUND_STREAM& stream_;
+  };
+
   void run(std::stop_token stop);
   // Fills and plays blocks while the device takes them.
-  Ending playOnDevice(std::stop_token stop);
+  Ending playOnDevice(PlayLoop& loop, PlayClock& clock);
   // Fills blocks in time, each counted lost, until the device is back.
-  Ending playWithoutDevice(std::stop_token stop);
-  // Sleeps until `deadline`; false when a stop is asked for first.
-  bool sleepUntil(std::stop_token stop, SoundClock::time_point deadline);
+  Ending playWithoutDevice(PlayClock& clock);
 
   FSOUND_STREAMCALLBACK callback_;
   int length_;
