@@ -26,16 +26,6 @@ WriteResult writeBlock(StreamOutput& output, const int16_t* frames, int64_t coun
     if (room < 0) {
       return WriteResult::failed;
     }
-    if (room == 0 && output.startsInWaitingWrite()) {
-      const WriteResult written =
-          output.writeWaiting(frames + done * kChannels, 1, watch.giveUpAt() - clock.now());
-      if (written != WriteResult::played) {
-        return written;
-      }
-      ++done;
-      watch.took(clock.now(), heldTime(output, rate));
-      continue;
-    }
     if (room == 0) {
       const SoundClock::time_point now = clock.now();
       if (watch.stopped(now)) {

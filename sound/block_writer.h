@@ -10,7 +10,6 @@
 // waiting through `clock` in small steps, and gives up (stalled) when the
 // output takes no frame for `patience` past the time what it holds has played
 // (sound/take_watch.h), or (interrupted) when the clock's sleep is cut short.
-// Waits inside the output only through writeWaiting(), for the write that
-// starts it, and no longer than the patience.
+// Never waits inside the output.
 WriteResult writeBlock(StreamOutput& output, const int16_t* frames, int64_t count, int rate,
                        SoundClock::duration patience, PlayClock& clock);

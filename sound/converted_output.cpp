@@ -58,13 +58,3 @@ WriteResult ConvertedOutput::write(const int16_t* frames, int64_t count) {
   }
   return result;
 }
-
-WriteResult ConvertedOutput::writeWaiting(const int16_t* frames, int64_t count,
-                                          SoundClock::duration limit) {
-  const std::span<const float> converted = convert(frames, count);
-  if (converted.empty()) {
-    return WriteResult::played;  // the converter holds the frames for now
-  }
-  return output_->writeWaiting(converted.data(), static_cast<int64_t>(converted.size()) / kChannels,
-                               limit);
-}

@@ -22,14 +22,11 @@ class ConvertedOutput : public StreamOutput {
   bool stop(bool drain, std::chrono::milliseconds limit) override {
     return output_->stop(drain, limit);
   }
-  void close() override { output_->close(); }
+  bool close() override { return output_->close(); }
   int64_t room() override;
   int64_t held() const override { return streamFrames(output_->held()); }
   int64_t periodFrames() const override { return streamFrames(output_->periodFrames()); }
   WriteResult write(const int16_t* frames, int64_t count) override;
-  bool startsInWaitingWrite() const override { return output_->startsInWaitingWrite(); }
-  WriteResult writeWaiting(const int16_t* frames, int64_t count,
-                           SoundClock::duration limit) override;
   const char* failure() const override { return output_->failure(); }
 
  private:

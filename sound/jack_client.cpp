@@ -11,6 +11,7 @@
 
 #include "base/stream_format.h"
 #include "sound/bounded_call.h"
+#include "sound/client_name.h"
 
 namespace {
 
@@ -142,9 +143,11 @@ bool waitFor(const Shared& s, std::chrono::milliseconds limit, Done done) {
 }  // namespace
 
 bool JackClient::open(const std::string& device, double bufferSeconds) {
-  close();
+  if (!close()) {
+    return false;
+  }
   jack_status_t status{};
-  jack_client_t* const client = jack_client_open(kClientName, JackNoStartServer, &status);
+  jack_client_t* const client = jack_client_open(fsoundClientName(), JackNoStartServer, &status);
   if (client == nullptr) {
     return false;
   }
@@ -200,16 +203,20 @@ bool JackClient::connect(const std::string& device) {
   return connected == kChannels;
 }
 
-void JackClient::close() {
-  if (!shared_) {
-    return;
+bool JackClient::close() {
+  if (shared_) {
+    // The job keeps what the callback uses until the client is closed, or for
+    // good when the close does not return.
+    closing_.emplace([shared = std::move(shared_)] { jack_client_close(shared->client); });
+    shared_.reset();
+    rate_ = 0;
+    capacityFrames_ = 0;
   }
-  // The job keeps what the callback uses until the client is closed, or for
-  // good when the close does not return.
-  runWithin(kCloseLimit, [shared = std::move(shared_)] { jack_client_close(shared->client); });
-  shared_.reset();
-  rate_ = 0;
-  capacityFrames_ = 0;
+  if (closing_ && !closing_->waitFor(kCloseLimit)) {
+    return false;
+  }
+  closing_.reset();
+  return true;
 }
 
 int64_t JackClient::periodFrames() const {

@@ -6,10 +6,14 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-// A JACK client of the library's own, named as PortAudio's own streams are
-// ("PortAudio", ports out_0 and out_1), that plays interleaved stereo 32-bit
+#include "sound/bounded_call.h"
+
+// A JACK client of the library's own, named for the program (ports out_0 and
+// out_1 of sound/client_name.h's name, or of the unique name JACK gives a
+// second client of that name), that plays interleaved stereo 32-bit
 // float frames at the server's rate on the playback ports of one JACK client
 // (a device as PortAudio lists it, e.g. "system"). The writer puts frames
 // into JACK's lock-free ring; the process callback takes them out to the two
@@ -24,12 +28,13 @@ class JackClient {
 
   // Opens the client on the running server (never starting one), with a ring
   // of at least `bufferSeconds`, activates it and connects its ports to the
-  // first two playback ports of `device`. False when any step fails; nothing
-  // stays open then.
+  // first two playback ports of `device`. False when any step fails, or
+  // while the client closed before is not yet gone; nothing stays open then.
   bool open(const std::string& device, double bufferSeconds);
-  // Closes the client within kCloseLimit; one whose close does not return is
-  // left to JACK for good.
-  void close();
+  // Closes the client, waiting at most kCloseLimit: true once it is gone. A
+  // close that does not return in time goes on, and the next call waits for
+  // it again.
+  bool close();
   bool isOpen() const { return shared_ != nullptr; }
 
   // The server's rate and its period, in frames.
@@ -57,7 +62,6 @@ class JackClient {
   // answer).
   bool stop(std::chrono::milliseconds limit);
 
-  static constexpr const char* kClientName = "PortAudio";
   // What the callback shares with the writer.
   struct Shared;
 
@@ -65,6 +69,7 @@ class JackClient {
   bool connect(const std::string& device);
 
   std::shared_ptr<Shared> shared_;
+  std::optional<BoundedCall> closing_;
   int rate_ = 0;
   int64_t capacityFrames_ = 0;
 };

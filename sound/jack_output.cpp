@@ -25,11 +25,11 @@ bool JackOutput::stop(bool drain, std::chrono::milliseconds limit) {
   return client_.stop(left);
 }
 
-void JackOutput::close() {
+bool JackOutput::close() {
   if (client_.serverGone()) {
     noteJackServerGone();
   }
-  client_.close();
+  return client_.close();
 }
 
 int64_t JackOutput::room() {

@@ -27,7 +27,7 @@ class JackOutput : public Output<float> {
     return true;
   }
   bool stop(bool drain, std::chrono::milliseconds limit) override;
-  void close() override;
+  bool close() override;
   int64_t room() override;
   int64_t held() const override { return client_.held(); }
   int64_t periodFrames() const override { return client_.periodFrames(); }

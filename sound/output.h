@@ -31,8 +31,11 @@ class Output {
   // dropped. False when it did not stop in time: it plays nothing more, and
   // close() is all that is left to call.
   virtual bool stop(bool drain, std::chrono::milliseconds limit) = 0;
-  // Ends it; each call into its library returns within a limit.
-  virtual void close() = 0;
+  // Ends it: what it holds is dropped, never played. True once it is gone;
+  // false while a call into its library (a stop, or the close itself) has not
+  // returned in time: close() is then called again later, and waits for that
+  // call without starting another.
+  virtual bool close() = 0;
 
   // Frames that can be written now without waiting; -1 when it fails
   // (failure() tells why).
@@ -44,17 +47,6 @@ class Output {
   virtual int64_t periodFrames() const = 0;
   // Writes `count` frames, at most room(): played, underflowed or failed.
   virtual WriteResult write(const Sample* frames, int64_t count) = 0;
-
-  // Whether a write into it while it is full is to wait for room inside it,
-  // through writeWaiting(): a PortAudio stream on ALSA starts only inside such
-  // a write.
-  virtual bool startsInWaitingWrite() const { return false; }
-  // Writes `count` frames, waiting for room inside the output for at most
-  // `limit`: played, failed, or stalled when the wait did not end in time.
-  virtual WriteResult writeWaiting(const Sample* frames, int64_t count,
-                                   SoundClock::duration /*limit*/) {
-    return write(frames, count);
-  }
 
   // Why the last write or room() went wrong: a text that lives as long as the
   // process.

@@ -2,32 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "base/stream_format.h"
-#include "sound/block_writer.h"
 #include "sound/converted_output.h"
 #include "sound/fsound.h"
 #include "sound/jack_output.h"
+#include "sound/play_proof.h"
 #include "sound/portaudio_output.h"
 #include "sound/portaudio_session.h"
 
 namespace {
 
-// What FSOUND_Init writes beyond what the device can hold, so that it must
-// play (or pass on) some of it: about 23 ms at 44100 Hz.
-constexpr int64_t kProofFrames = 1024;
 // The rates a device may give as its own: those of real cards and servers.
 constexpr double kLowestRate = 8000.0;
 constexpr double kHighestRate = 768000.0;
-// How long the proof silence may wait for the device to take a frame: a
-// server's stream may take its first frames late.
-constexpr SoundClock::duration kProofPatience = std::chrono::seconds(2);
 // Stop and close together stay inside the second a user waits on quitting.
 constexpr std::chrono::milliseconds kStopLimit{700};
-// The proof's stop may wait for what a server's stream holds to play
-// (0.4 s), however slow the build.
-constexpr std::chrono::milliseconds kProofStopLimit{5000};
 
 // The device's own rate (the card's or the server's default); 0 when it
 // gives none that a device plays at.
@@ -60,7 +50,14 @@ std::unique_ptr<StreamOutput> openPortAudio(PaDeviceIndex device, const PaDevice
 }  // namespace
 
 int OutputDevice::open(PaDeviceIndex device, int rate) {
-  close();
+  SteadyPlayClock clock;
+  return open(device, rate, clock, false);
+}
+
+int OutputDevice::open(PaDeviceIndex device, int rate, PlayClock& clock, bool again) {
+  if (!close()) {
+    return FMOD_ERR_ALLOCATED;
+  }
   const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
   if (info == nullptr) {
     return FMOD_ERR_INIT;
@@ -72,11 +69,11 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
   const PaHostApiTypeId type = api != nullptr ? api->type : paInDevelopment;
   int error = FMOD_ERR_NONE;
   if (type == paJACK) {
-    error = openJack(info->name, rate);
+    error = openJack(info->name, rate, clock, again);
   } else {
     PaError refused = paNoError;
     std::unique_ptr<StreamOutput> output = openPortAudio(device, *info, rate, refused);
-    error = output ? take(std::move(output), rate) : openErrorCode(refused);
+    error = output ? take(std::move(output), rate, clock, again) : openErrorCode(refused);
   }
   if (error == FMOD_ERR_NONE) {
     hostApi_ = type;
@@ -85,7 +82,7 @@ int OutputDevice::open(PaDeviceIndex device, int rate) {
   return error;
 }
 
-int OutputDevice::openJack(const std::string& name, int rate) {
+int OutputDevice::openJack(const std::string& name, int rate, PlayClock& clock, bool again) {
   rate_ = rate;
   std::unique_ptr<JackOutput> jack = JackOutput::open(name);
   if (!jack) {
@@ -96,12 +93,16 @@ int OutputDevice::openJack(const std::string& name, int rate) {
   if (!converted->ready()) {
     return FMOD_ERR_INIT;
   }
-  return take(std::move(converted), rate);
+  return take(std::move(converted), rate, clock, again);
 }
 
-int OutputDevice::take(std::unique_ptr<StreamOutput> output, int rate) {
-  if (!playsSilence(*output, rate)) {
-    output->close();
+int OutputDevice::take(std::unique_ptr<StreamOutput> output, int rate, PlayClock& clock,
+                       bool again) {
+  const bool plays =
+      again ? playsABlock(*output, rate, clock) : takesMoreThanItHolds(*output, rate, clock);
+  if (!plays) {
+    closing_ = std::move(output);
+    close();
     return FMOD_ERR_INIT;
   }
   output_ = std::move(output);
@@ -109,37 +110,26 @@ int OutputDevice::take(std::unique_ptr<StreamOutput> output, int rate) {
   return FMOD_ERR_NONE;
 }
 
-bool OutputDevice::playsSilence(StreamOutput& output, int rate) {
-  const int64_t frames = std::max<int64_t>(output.room(), 0) + kProofFrames;
-  const std::vector<int16_t> silence(frames * kChannels);
-  if (!output.start()) {
-    return false;
-  }
-  SteadyPlayClock clock;
-  const WriteResult written =
-      writeBlock(output, silence.data(), frames, rate, kProofPatience, clock);
-  // The rest of the silence need not be heard.
-  const bool stopped = output.stop(false, kProofStopLimit);
-  return (written == WriteResult::played || written == WriteResult::underflowed) && stopped;
-}
-
 void OutputDevice::suspend() {
-  if (!opened_) {
-    return;
+  if (opened_) {
+    suspended_ = true;
   }
-  close();
   // PortAudio's own clients (its JACK client, which lists the devices) close
   // with it where it can be terminated.
-  stopPortAudio();
-  suspended_ = true;
+  if (close()) {
+    stopPortAudio();
+  }
 }
 
-int OutputDevice::reopen() {
+int OutputDevice::reopen(PlayClock& clock) {
   suspended_ = false;
   const PaHostApiTypeId hostApi = hostApi_;
   const std::string name = name_;
   const int rate = rate_;
-  close();
+  // No second stream of ours while the first is not gone.
+  if (!close()) {
+    return FMOD_ERR_ALLOCATED;
+  }
   if (name.empty()) {
     return FMOD_ERR_INIT;
   }
@@ -148,7 +138,7 @@ int OutputDevice::reopen() {
   const bool listing = restartPortAudio();
   int error = FMOD_ERR_INIT;
   if (hostApi == paJACK) {
-    error = openJack(name, rate);
+    error = openJack(name, rate, clock, true);
     hostApi_ = hostApi;
     name_ = name;
   }
@@ -159,7 +149,7 @@ int OutputDevice::reopen() {
     const PaDeviceIndex device = Pa_HostApiDeviceIndexToDeviceIndex(api, i);
     const PaDeviceInfo* each = Pa_GetDeviceInfo(device);
     if (each != nullptr && each->maxOutputChannels >= kChannels && name == each->name) {
-      error = open(device, rate);
+      error = open(device, rate, clock, true);
       break;
     }
   }
@@ -175,13 +165,20 @@ int OutputDevice::reopen() {
   return error;
 }
 
-void OutputDevice::close() {
-  if (const char* failure = output_->failure(); *failure != '\0') {
-    failureText_ = failure;
+bool OutputDevice::close() {
+  if (opened_) {
+    if (const char* failure = output_->failure(); *failure != '\0') {
+      failureText_ = failure;
+    }
+    closing_ = std::move(output_);
+    output_ = std::make_unique<SilentOutput>();
+    opened_ = false;
   }
-  output_->close();
-  output_ = std::make_unique<SilentOutput>();
-  opened_ = false;
+  if (closing_ && !closing_->close()) {
+    return false;
+  }
+  closing_.reset();
+  return true;
 }
 
 void OutputDevice::stop(bool drain) {

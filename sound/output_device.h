@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sound/output.h"
+#include "sound/play_clock.h"
 #include "sound/silent_output.h"
 
 // The device the library plays on: one output at a time (sound/output.h), the
@@ -14,7 +15,9 @@
 // PortAudio stream, a JACK device (as PortAudio lists it) through a client of
 // the library's own (sound/jack_output.h), and one that does not play at the
 // stream's rate (a JACK server at 48000 Hz, a card without 44100 Hz) plays at
-// its own, its frames converted on the way (sound/converted_output.h).
+// its own, its frames converted on the way (sound/converted_output.h). One
+// output of the device at most is ever open: a device opens again only once
+// the output closed before it is gone.
 class OutputDevice {
  public:
   OutputDevice() = default;
@@ -25,13 +28,15 @@ class OutputDevice {
   // Opens `device` for a stream at `rate`, or, when it refuses that rate, at
   // its own default rate, and proves that it plays: starts it, writes a little
   // more silence than it can hold and stops it. Returns FMOD_ERR_NONE or the
-  // error code.
+  // error code (FMOD_ERR_ALLOCATED while the output closed before is not yet
+  // gone).
   int open(PaDeviceIndex device, int rate);
   // Opens the device opened last once more, by its host API and name, after
   // starting PortAudio anew so that a restarted server is seen (a JACK device
-  // by its name alone), and starts it.
-  // Returns FMOD_ERR_NONE or the error code.
-  int reopen();
+  // by its name alone), proves that it plays a block's worth on the clock
+  // (sound/flow_watch.h), waiting in the sleeps of `clock`, which may cut the
+  // proof short, and starts it. Returns FMOD_ERR_NONE or the error code.
+  int reopen(PlayClock& clock);
   // Closes the device and PortAudio with it, for reopen() to open again: no
   // client of a sound server stays open, but for PortAudio's JACK client of a
   // server that went away (sound/portaudio_session.h). Each call returns within
@@ -39,8 +44,10 @@ class OutputDevice {
   void suspend();
   // Whether suspend() closed the device; reopen() clears it.
   bool suspended() const { return suspended_; }
-  // Back to the silent output.
-  void close();
+  // Back to the silent output, what the device held dropped. True once the
+  // output is gone; false while a call into its library goes on, which the
+  // next close(), open() or reopen() waits for again.
+  bool close();
 
   // Around a stream's blocks. `drain`: what the device holds is played first;
   // otherwise it is dropped. A stop that does not return within kStopLimit
@@ -61,14 +68,15 @@ class OutputDevice {
  private:
   // Opens the JACK client named `name` through a client of ours, converted
   // to its rate.
-  int openJack(const std::string& name, int rate);
-  // Starts `output`, writes more silence than it can hold and stops it;
-  // whether it played.
-  bool playsSilence(StreamOutput& output, int rate);
-  // `output` becomes the device's, once it plays.
-  int take(std::unique_ptr<StreamOutput> output, int rate);
+  int open(PaDeviceIndex device, int rate, PlayClock& clock, bool again);
+  int openJack(const std::string& name, int rate, PlayClock& clock, bool again);
+  // `output` becomes the device's once it plays (sound/play_proof.h): a
+  // block's worth on the clock, `again`; one that does not is closed.
+  int take(std::unique_ptr<StreamOutput> output, int rate, PlayClock& clock, bool again);
 
   std::unique_ptr<StreamOutput> output_ = std::make_unique<SilentOutput>();
+  // An output whose close has not yet returned.
+  std::unique_ptr<StreamOutput> closing_;
   bool opened_ = false;
   // What reopen() opens again.
   PaHostApiTypeId hostApi_ = paInDevelopment;

@@ -59,10 +59,14 @@ PlayLoop::Ending PlayLoop::play(StreamOutput& output) {
       return Ending::stopped;
     }
     const char* why = result == WriteResult::stalled ? kStoppedTaking : output.failure();
+    const bool lost = result == WriteResult::failed || result == WriteResult::stalled;
+    if (lost) {
+      countDeviceLost();
+    }
     if (count(result, ranDry, why)) {
       signalFillEvent();  // lost sound is told at once
     }
-    if (result == WriteResult::failed || result == WriteResult::stalled) {
+    if (lost) {
       lossText_ = why;
       return Ending::lost;
     }

@@ -1,15 +1,14 @@
 #include "sound/portaudio_output.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <type_traits>
-#include <vector>
 
 #include "base/stream_format.h"
 #include "sound/bounded_call.h"
 #include "sound/fsound.h"
+#include "sound/host_error.h"
 #include "sound/portaudio_session.h"
 #include "sound/real_time_priority.h"
 
@@ -68,55 +67,71 @@ PortAudioOutput<Sample>::PortAudioOutput(PaStream* stream, int rate) : stream_(s
 }
 
 template <typename Sample>
-void PortAudioOutput<Sample>::abandon() {
-  // Whatever PortAudio does with it from now on, nothing here calls it again.
-  noteAbandonedStream();
-  stream_ = nullptr;
+PortAudioOutput<Sample>::~PortAudioOutput() {
+  if (!closing_) {
+    close();
+  }
 }
 
 template <typename Sample>
 bool PortAudioOutput<Sample>::start() {
-  waitedSinceStart_ = false;
-  return stream_ != nullptr && Pa_StartStream(stream_) == paNoError;
+  return !pending_ && stream_ != nullptr && Pa_StartStream(stream_) == paNoError;
 }
 
 template <typename Sample>
 bool PortAudioOutput<Sample>::stop(bool drain, std::chrono::milliseconds limit) {
-  if (stream_ == nullptr) {
+  if (pending_ || stream_ == nullptr) {
     return false;
   }
   PaStream* const stream = stream_;
-  const bool stopped = runWithin(limit, [stream, drain] {
+  const BoundedCall call([stream, drain] {
     if (!drain || Pa_StopStream(stream) != paNoError) {
       Pa_AbortStream(stream);
     }
   });
-  if (!stopped) {
-    abandon();
+  if (!call.waitFor(limit)) {
+    pending_ = call;
+    return false;
   }
-  return stopped;
+  return true;
 }
 
 template <typename Sample>
-void PortAudioOutput<Sample>::close() {
+bool PortAudioOutput<Sample>::close() {
   if (stream_ == nullptr) {
-    return;
+    return true;
   }
-  PaStream* const stream = stream_;
-  if (!runWithin(kCloseLimit, [stream] { Pa_CloseStream(stream); })) {
-    abandon();
+  if (!closing_) {
+    PaStream* const stream = stream_;
+    closing_.emplace([stream, pending = pending_] {
+      Pa_AbortStream(stream);
+      if (pending) {
+        pending->wait();
+      }
+      Pa_CloseStream(stream);
+    });
+  }
+  if (!closing_->waitFor(kCloseLimit)) {
+    // Left inside PortAudio: it is never terminated from now on.
+    noteAbandonedStream();
+    return false;
   }
   stream_ = nullptr;
+  pending_.reset();
+  closing_.reset();
+  return true;
 }
 
 template <typename Sample>
 int64_t PortAudioOutput<Sample>::room() {
-  if (stream_ == nullptr) {
+  if (pending_) {
+    failure_ = kStoppedTaking;
     return -1;
   }
+  recordHostErrorsOfThisThread();
   const int64_t available = Pa_GetStreamWriteAvailable(stream_);
   if (available < 0) {
-    failure_ = Pa_GetErrorText(static_cast<PaError>(available));
+    failure_ = errorText(static_cast<PaError>(available));
     return -1;
   }
   return available;
@@ -124,7 +139,7 @@ int64_t PortAudioOutput<Sample>::room() {
 
 template <typename Sample>
 int64_t PortAudioOutput<Sample>::held() const {
-  if (stream_ == nullptr) {
+  if (pending_) {
     return 0;
   }
   const int64_t available = Pa_GetStreamWriteAvailable(stream_);
@@ -133,37 +148,13 @@ int64_t PortAudioOutput<Sample>::held() const {
 
 template <typename Sample>
 WriteResult PortAudioOutput<Sample>::write(const Sample* frames, int64_t count) {
+  recordHostErrorsOfThisThread();
   const PaError error = Pa_WriteStream(stream_, frames, static_cast<unsigned long>(count));
   if (error == paNoError) {
     return WriteResult::played;
   }
-  failure_ = Pa_GetErrorText(error);
+  failure_ = errorText(error);
   return error == paOutputUnderflowed ? WriteResult::underflowed : WriteResult::failed;
-}
-
-template <typename Sample>
-WriteResult PortAudioOutput<Sample>::writeWaiting(const Sample* frames, int64_t count,
-                                                  SoundClock::duration limit) {
-  // The job owns what it writes: a job that misses its limit is left running.
-  std::vector<Sample> samples(frames, frames + count * kChannels);
-  PaStream* const stream = stream_;
-  auto error = std::make_shared<std::atomic<PaError>>(paNoError);
-  const auto waited = std::chrono::ceil<std::chrono::milliseconds>(
-      std::max(limit, SoundClock::duration(std::chrono::milliseconds(1))));
-  const bool ended = runWithin(waited, [stream, samples = std::move(samples), count, error] {
-    error->store(Pa_WriteStream(stream, samples.data(), static_cast<unsigned long>(count)));
-  });
-  if (!ended) {
-    abandon();
-    failure_ = kStoppedTaking;
-    return WriteResult::stalled;
-  }
-  waitedSinceStart_ = true;
-  if (const PaError failed = error->load(); failed != paNoError && failed != paOutputUnderflowed) {
-    failure_ = Pa_GetErrorText(failed);
-    return WriteResult::failed;
-  }
-  return WriteResult::played;
 }
 
 template class PortAudioOutput<int16_t>;

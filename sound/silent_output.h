@@ -10,7 +10,7 @@ class SilentOutput : public StreamOutput {
  public:
   bool start() override { return true; }
   bool stop(bool, std::chrono::milliseconds) override { return true; }
-  void close() override {}
+  bool close() override { return true; }
   int64_t room() override { return std::numeric_limits<int64_t>::max(); }
   int64_t held() const override { return 0; }
   int64_t periodFrames() const override { return 0; }

@@ -43,13 +43,19 @@ bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
   }
   device_ = std::move(device);
   recovery_ = std::make_unique<DeviceRecovery>(device_);
-  // A device closed for a pause opens again at once; one lost before it is
-  // still lost and tried again.
-  resuming_ = device_->suspended();
-  deviceLost_ = device_->wasLost();
+  // A device closed for a pause opens again at once. One lost before it,
+  // when the stream stopped or before, is still lost, and tried again; a
+  // stream stopped while its device was lost goes on with that loss, tried
+  // again at once.
+  const bool stillLost = deviceLost_ && lossCounted_;
+  resuming_ = device_->suspended() && !stillLost;
+  deviceLost_ = device_->wasLost() || stillLost;
   if (deviceLost_) {
-    lossText_ = resuming_ ? kNotReopened : device_->failureText();
-    recovery_->deviceLost(SoundClock::now(), resuming_);
+    if (!stillLost) {
+      lossText_ = resuming_ ? kNotReopened : device_->failureText();
+      lostAt_ = SoundClock::now();
+    }
+    recovery_->deviceLost(lostAt_, resuming_ || stillLost);
   }
   try {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
@@ -104,7 +110,9 @@ FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(PlayLoop& loop, PlayClock& clo
     return Ending::stopped;
   }
   lossText_ = loop.lossText();
-  recovery_->deviceLost(clock.now());
+  lossCounted_ = true;
+  lostAt_ = clock.now();
+  recovery_->deviceLost(lostAt_);
   return loop.fillEnded() ? Ending::stopped : Ending::lost;
 }
 
@@ -120,6 +128,7 @@ FSOUND_STREAM::Ending FSOUND_STREAM::playWithoutDevice(PlayClock& clock) {
         signalFillEvent();
       }
       resuming_ = false;
+      lossCounted_ = false;
       return Ending::back;
     }
     const SoundClock::time_point due =
@@ -130,6 +139,10 @@ FSOUND_STREAM::Ending FSOUND_STREAM::playWithoutDevice(PlayClock& clock) {
     countFillCall();
     const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
     if (lost) {
+      if (!lossCounted_) {
+        countDeviceLost();
+        lossCounted_ = true;
+      }
       countFailedWrite(lossText_);
       signalFillEvent();
     }

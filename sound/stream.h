@@ -62,8 +62,11 @@ struct FSOUND_STREAM {
   std::vector<int16_t> block_;
   std::shared_ptr<OutputDevice> device_;
   std::unique_ptr<DeviceRecovery> recovery_;
-  // Set by the play thread, read once it has ended.
+  // Set by the play thread, read once it has ended: whether the device is
+  // lost, whether that loss is counted (sound/counters.h), and since when.
   bool deviceLost_ = false;
+  bool lossCounted_ = false;
+  SoundClock::time_point lostAt_{};
   // Set when the stream plays again on a device closed on purpose: not a
   // loss unless the device fails to open.
   bool resuming_ = false;

@@ -9,7 +9,8 @@
 #include "sound/play_clock.h"
 
 // Simulated time for the play loop: a sleep moves the time to its deadline at
-// once, and the test moves it on (a fill that takes its time).
+// once, and the test moves it on (a fill that takes its time). A clock that
+// is stopping cuts every sleep short.
 class SimulatedClock : public PlayClock {
  public:
   explicit SimulatedClock(SoundClock::time_point start) : now_(start) {}
@@ -18,36 +19,65 @@ class SimulatedClock : public PlayClock {
   bool sleepUntil(SoundClock::time_point deadline) override {
     lastDeadline_ = deadline;
     now_ = std::max(now_, deadline);
-    return true;
+    return !stopping_;
   }
 
   void advance(SoundClock::duration by) { now_ += by; }
+  void stop() { stopping_ = true; }
   // The deadline of the last sleep.
   SoundClock::time_point lastDeadline() const { return lastDeadline_; }
 
  private:
   SoundClock::time_point now_;
   SoundClock::time_point lastDeadline_;
+  bool stopping_ = false;
 };
 
-// A device on simulated time that plays in real time from the first write,
-// tells what it holds and takes each write whole at once, but has no room
-// until the time the test sets; after running dry it plays the gap and then
-// what comes.
+// How a simulated device plays what it is written.
+enum class Plays {
+  // In real time from the first write, or from the time set, whichever is
+  // later; after running dry it plays the gap and then what comes.
+  inRealTime,
+  // At once: it holds nothing (a file, a null device).
+  atOnce,
+  // Never: it holds all it takes (a stream its server does not play).
+  never,
+  // Its whole buffer at once, and nothing after (a sound server's stream on
+  // a suspended sink).
+  itsBufferAtOnce,
+};
+
+// A device on simulated time that tells what it holds and takes each write
+// whole at once, as room allows: all of its buffer, and nothing until the
+// time the test sets.
 class SimulatedOutput : public StreamOutput {
  public:
-  SimulatedOutput(SimulatedClock& clock, int rate, int64_t periodFrames)
-      : clock_(clock), rate_(rate), periodFrames_(periodFrames) {}
+  SimulatedOutput(SimulatedClock& clock, int rate, int64_t periodFrames,
+                  Plays plays = Plays::inRealTime,
+                  int64_t bufferFrames = std::numeric_limits<int32_t>::max())
+      : clock_(clock),
+        rate_(rate),
+        periodFrames_(periodFrames),
+        plays_(plays),
+        bufferFrames_(bufferFrames) {}
 
   bool start() override { return true; }
   bool stop(bool, std::chrono::milliseconds) override { return true; }
-  void close() override {}
-  int64_t room() override {
-    return clock_.now() < roomFrom_ ? 0 : std::numeric_limits<int32_t>::max();
-  }
+  bool close() override { return true; }
+  int64_t room() override { return clock_.now() < roomFrom_ ? 0 : bufferFrames_ - held(); }
   int64_t held() const override {
-    if (written_ == 0) {
-      return 0;
+    switch (plays_) {
+      case Plays::atOnce:
+        return 0;
+      case Plays::never:
+        return written_;
+      case Plays::itsBufferAtOnce:
+        return written_ - std::min(written_, bufferFrames_);
+      case Plays::inRealTime:
+        break;
+    }
+    if (written_ == 0 || clock_.now() < playingFrom_) {
+      return written_;
     }
     const auto played =
         std::chrono::duration_cast<std::chrono::nanoseconds>(clock_.now() - playingFrom_).count();
@@ -56,7 +86,7 @@ class SimulatedOutput : public StreamOutput {
   int64_t periodFrames() const override { return periodFrames_; }
   WriteResult write(const int16_t*, int64_t count) override {
     if (written_ == 0) {
-      playingFrom_ = clock_.now();
+      playingFrom_ = std::max(clock_.now(), playingFrom_);
     } else if (held() == 0) {
       playingFrom_ = clock_.now() - playingTime(written_, rate_);
     }
@@ -68,6 +98,8 @@ class SimulatedOutput : public StreamOutput {
 
   // No room until `from`.
   void roomFrom(SoundClock::time_point from) { roomFrom_ = from; }
+  // Plays nothing before `from`.
+  void playsFrom(SoundClock::time_point from) { playingFrom_ = from; }
   // What it held right after each write.
   const std::vector<int64_t>& heldAfterWrites() const { return heldAfterWrites_; }
 
@@ -75,6 +107,8 @@ class SimulatedOutput : public StreamOutput {
   SimulatedClock& clock_;
   int rate_;
   int64_t periodFrames_;
+  Plays plays_;
+  int64_t bufferFrames_;
   SoundClock::time_point roomFrom_{};
   SoundClock::time_point playingFrom_{};
   int64_t written_ = 0;
