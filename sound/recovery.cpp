@@ -25,8 +25,10 @@ DeviceRecovery::DeviceRecovery(std::shared_ptr<OutputDevice> device)
   auto ended = std::make_shared<std::promise<void>>();
   ended_ = ended->get_future();
   try {
-    std::thread([shared = shared_, ended] {
+    std::thread([shared = shared_, ended]() mutable {
       retry(shared);
+      // The device is let go of before the end is told.
+      shared.reset();
       ended->set_value();
     }).detach();
     running_ = true;
@@ -51,14 +53,14 @@ std::optional<int64_t> DeviceRecovery::takeBack(SoundClock::time_point now) {
   return wholeSeconds(timeOf(shared_->lostAtNanos.load(std::memory_order_relaxed)), now);
 }
 
-bool DeviceRecovery::end() {
+bool DeviceRecovery::end(std::chrono::milliseconds limit) {
   if (!running_) {
     return true;
   }
   running_ = false;
   shared_->ending.store(1, std::memory_order_relaxed);
   shared_->wake.release();
-  return ended_.wait_for(kEndLimit) == std::future_status::ready;
+  return ended_.wait_for(limit) == std::future_status::ready;
 }
 
 namespace {

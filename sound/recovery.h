@@ -36,14 +36,19 @@ class DeviceRecovery {
   // the device is the play thread's again.
   std::optional<int64_t> takeBack(SoundClock::time_point now);
 
-  // Ends the thread, waiting at most kEndLimit: a try in progress is cut
-  // short and what it opened closed. False when a call is still inside the
-  // library after that: the thread is left running and keeps the device.
-  bool end();
+  // Ends the thread, waiting at most `limit`: a try in progress is cut short
+  // and what it opened closed. False when the thread has not ended by then
+  // (a call into the library has not returned): it is left running and
+  // keeps the device.
+  bool end(std::chrono::milliseconds limit = kEndLimit);
+
+  // Within the second a user waits on quitting.
+  static constexpr std::chrono::milliseconds kEndLimit{700};
+  // Long enough for any try to end: each of its library calls returns within
+  // a limit but opening a stream, which a sound server answers.
+  static constexpr std::chrono::milliseconds kTryLimit{5000};
 
  private:
-  // A try cut short closes what it opened, which may wait on its server.
-  static constexpr std::chrono::milliseconds kEndLimit{700};
   enum : int { kPlaying, kLost, kBack };
 
   struct Shared {

@@ -68,14 +68,14 @@ bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
   return true;
 }
 
-void FSOUND_STREAM::stop(bool drain) {
+void FSOUND_STREAM::stop(bool drain, std::chrono::milliseconds recoveryLimit) {
   if (!playing()) {
     return;
   }
   thread_.request_stop();
   thread_.join();
   // A retry still inside the library keeps the device: it is not touched here.
-  if (recovery_->end()) {
+  if (recovery_->end(recoveryLimit)) {
     device_->stop(drain && !deviceLost_);
   }
   recovery_.reset();

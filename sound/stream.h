@@ -28,10 +28,11 @@ struct FSOUND_STREAM {
   // Starts the device and the thread; false when either cannot start.
   bool play(std::shared_ptr<OutputDevice> device);
   // Ends the thread once a running fill call has returned (none follows),
-  // then the recovery, and stops the device: drained when it takes sound and
-  // `drain` asks, dropped otherwise. Returns within a second whatever the
-  // device does. Does nothing when the stream does not play.
-  void stop(bool drain = true);
+  // then the recovery, waiting for it at most `recoveryLimit`, and stops the
+  // device: drained when it takes sound and `drain` asks, dropped otherwise.
+  // Returns within a second whatever the device does, with the recovery's
+  // default limit. Does nothing when the stream does not play.
+  void stop(bool drain = true, std::chrono::milliseconds recoveryLimit = DeviceRecovery::kEndLimit);
   bool playing() const { return device_ != nullptr; }
 
  private:

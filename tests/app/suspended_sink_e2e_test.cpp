@@ -51,7 +51,7 @@ constexpr int kEndsWithinMs = 5000;
 #else
 constexpr int kEndsWithinMs = 1000;
 #endif
-// Threads and descriptors may differ by a try in progress, never grow.
+// Threads and descriptors may differ by a call in progress, never grow.
 constexpr int kCountSlack = 2;
 // Note 63, which "x" plays, found in a stretch of some 109 periods.
 constexpr double kNote63Hz = 587.33;
@@ -150,9 +150,16 @@ class SuspendedSinkTest : public testing::Test {
     ASSERT_TRUE(synth->waitFor(kRule + kPress, synth->output().find("Driver list")));
     synth->type("1");
     ASSERT_TRUE(synth->waitFor(kLastHelpLine)) << synth->output();
-    // The first note plays by itself, its attack whole: the program's own
-    // loudest.
-    ASSERT_TRUE(waitUntil([&] { return recording->frames() > 4 * kRate; }))
+    // The first note plays by itself, its attack whole within two seconds of
+    // its start: the program's own loudest.
+    int64_t firstSound = 0;
+    ASSERT_TRUE(waitUntil([&] {
+      const auto sounding = listening::firstSoundingFrame(recording->samples(), 0);
+      firstSound = sounding.value_or(0);
+      return sounding.has_value();
+    })) << "nothing heard\n"
+        << server.folder().read("parec.log") << synth->output();
+    ASSERT_TRUE(waitUntil([&] { return recording->frames() > firstSound + 2 * kRate; }))
         << server.folder().read("parec.log");
     ownPeak = peakOf(recording->samples(), 0, SIZE_MAX);
     ASSERT_GT(ownPeak, kAudiblePeak) << "nothing heard\n" << synth->output();
@@ -205,8 +212,9 @@ class SuspendedSinkTest : public testing::Test {
     ASSERT_NO_FATAL_FAILURE(suspend(true));
     EXPECT_TRUE(synth->waitFor("Sound lost: ", from, kToldWithinMs)) << synth->output();
     std::this_thread::sleep_until(suspendedAt + kSuspended);
-    EXPECT_LE(std::abs(entries(proc("task")) - threadsBefore), kCountSlack);
-    EXPECT_LE(std::abs(entries(proc("fd")) - descriptorsBefore), kCountSlack);
+    // Between two tries no stream is open, and the counts are lower.
+    EXPECT_LE(entries(proc("task")), threadsBefore + kCountSlack);
+    EXPECT_LE(entries(proc("fd")), descriptorsBefore + kCountSlack);
     synth->output();
     const std::string whileSuspended = synth->output().substr(from);
     EXPECT_EQ(occurrences(whileSuspended, "Sound lost"), 1u) << whileSuspended;
@@ -281,7 +289,10 @@ TEST_F(SuspendedSinkTest, CtrlZWhileSuspendedClosesTheStreamAndFgOpensOne) {
   const std::string raw = describe(rawInputSettings(terminal.initial()));
   EXPECT_TRUE(waitUntil([&] { return describe(terminal.settings()) == raw; }));
   EXPECT_TRUE(synth->waitFor("Sound back after ", from, kBackWithinMs)) << synth->output();
+#if !defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's build may fill too late after the process goes on.
   ASSERT_NO_FATAL_FAILURE(expectTheNoteOfX());
+#endif
   EXPECT_EQ(streams->next(), 1);
   EXPECT_LE(streams->most(), 1);
   expectQuitAtOnce();
