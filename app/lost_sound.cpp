@@ -17,8 +17,15 @@ std::string counts(const SoundStats& stats) {
 
 std::optional<std::string> LostSoundReport::update(const SoundStats& stats, Clock::time_point now) {
   std::string lines;
-  if (pacing_.due(lossesOf(stats), now)) {
+  // Every block lost while the device is away, up to its return, belongs to
+  // the loss told.
+  const bool away = stats.deviceLosses > stats.soundBack;
+  const bool back = stats.soundBack != reportedBack_;
+  if ((away || back) && toldDeviceLosses_ == stats.deviceLosses) {
+    pacing_.markTold(lossesOf(stats));
+  } else if (pacing_.due(lossesOf(stats), now)) {
     lines = "Sound lost: " + std::string(stats.lastLoss) + " (" + counts(stats) + ")\n";
+    toldDeviceLosses_ = stats.deviceLosses;
   }
   if (stats.soundBack != reportedBack_) {
     reportedBack_ = stats.soundBack;

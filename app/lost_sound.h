@@ -11,8 +11,9 @@
 // Tells the user when sound is lost (blocks the device refused, or underflows
 // of a device that ran out of frames): one line the first time, with the
 // sound library's words for it, then at most one line every 10 s while it
-// goes on, one line when a lost device plays again ("Sound back after N s"),
-// and a summary when the program ends.
+// goes on, but none while a lost device is away (its loss is one, told once),
+// one line when a lost device plays again ("Sound back after N s"), and a
+// summary when the program ends.
 class LostSoundReport {
  public:
   using Clock = LossPacing::Clock;
@@ -25,6 +26,8 @@ class LostSoundReport {
  private:
   LossPacing pacing_;
   uint64_t reportedBack_ = 0;
+  // The device losses counted when the last loss line was printed.
+  uint64_t toldDeviceLosses_ = 0;
 };
 
 // The program's report: prints on the console what is due. Main thread only.

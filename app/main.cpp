@@ -15,6 +15,7 @@
 #include "console/screen.h"
 #include "console/signals.h"
 #include "console/standard_streams.h"
+#include "sound/client_name.h"
 #include "sound/fill_events.h"
 #include "sound/pause.h"
 #include "sound_setup/setup_sound.h"
@@ -111,6 +112,8 @@ int main(int argc, char** argv) {
   consoleOpen();
   osc1WaveSel = 0;
   note = 58;
+  // The sound library's JACK client and its ports carry the program's name.
+  fsoundSetClientName("synth");
   // A sound library that did not start ends the program here, its reason
   // the last thing on the console.
   const SoundSetup setup = setupSound();

@@ -1,20 +1,33 @@
 #include "sound/bounded_call.h"
 
-#include <future>
 #include <memory>
 #include <system_error>
 #include <thread>
 
-bool runWithin(std::chrono::milliseconds limit, std::function<void()> job) {
+BoundedCall::BoundedCall(std::function<void()> job) {
   auto done = std::make_shared<std::promise<void>>();
-  std::future<void> ended = done->get_future();
+  ended_ = done->get_future().share();
   try {
     std::thread([job = std::move(job), done] {
       job();
       done->set_value();
     }).detach();
   } catch (const std::system_error&) {
-    return false;
+    // Never started: the promise goes unkept, and the call never ends.
+    ended_ = std::shared_future<void>();
   }
-  return ended.wait_for(limit) == std::future_status::ready;
+}
+
+bool BoundedCall::waitFor(std::chrono::milliseconds limit) const {
+  return ended_.valid() && ended_.wait_for(limit) == std::future_status::ready;
+}
+
+void BoundedCall::wait() const {
+  if (ended_.valid()) {
+    ended_.wait();
+  }
+}
+
+bool runWithin(std::chrono::milliseconds limit, std::function<void()> job) {
+  return BoundedCall(std::move(job)).waitFor(limit);
 }

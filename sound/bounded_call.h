@@ -2,9 +2,27 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 
-// Runs `job` on a thread of its own and waits for it at most `limit`: for
-// library calls that can wait for ever on a server that is gone. True when the
-// job ended in time. A job that has not is left running, so it must own, or be
-// given for good, all that it uses.
+// A library call that can wait for ever on a server that is gone, run on a
+// thread of its own and waited for with a deadline. A call that misses it
+// runs on: it must own, or be given for good, all that it uses, and it can
+// be waited for again later, starting nothing new.
+class BoundedCall {
+ public:
+  // Starts `job`.
+  explicit BoundedCall(std::function<void()> job);
+  // Waits at most `limit` for the call to end; whether it has. A call whose
+  // thread could not start never ends.
+  bool waitFor(std::chrono::milliseconds limit) const;
+  // Waits for the call to end, however long; at once for one that never
+  // started.
+  void wait() const;
+
+ private:
+  std::shared_future<void> ended_;
+};
+
+// Runs `job` as a BoundedCall and waits for it at most `limit`; true when it
+// ended in time. A job that has not is left running.
 bool runWithin(std::chrono::milliseconds limit, std::function<void()> job);

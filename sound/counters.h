@@ -8,5 +8,7 @@ void countFillCall();
 // the process.
 void countUnderflow(const char* reason);
 void countFailedWrite(const char* reason);
+// The device is lost: counted before the first block lost with it.
+void countDeviceLost();
 // A lost device plays again after `seconds` whole seconds.
 void countSoundBack(int64_t seconds);

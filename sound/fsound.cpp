@@ -187,7 +187,9 @@ void fsoundPauseStreams() {
   Library& lib = library();
   for (const auto& stream : lib.streams) {
     if (stream->playing()) {
-      stream->stop(false);
+      // The recovery, whatever it is doing, ends before the process stops,
+      // and leaves the device closed.
+      stream->stop(false, DeviceRecovery::kTryLimit);
       lib.paused.push_back(stream.get());
     }
   }

@@ -23,8 +23,9 @@
 // device has room for: a device that fails, or takes nothing for a block's
 // time past the moment what it held has played, is lost, and the calls go on
 // in time, each block counted lost, while another thread opens the same
-// device again every 2 s (sound/recovery.h). No call waits on a device for
-// more than a second. FSOUND_Stream_Close
+// device again every 2 s (sound/recovery.h), once the stream it closed is
+// gone; the device is back once it has played a block's worth of frames. No
+// call waits on a device for more than a second. FSOUND_Stream_Close
 // and FSOUND_Close may be called again: a closed or unknown stream is refused
 // with FMOD_ERR_INVALID_PARAM. FSOUND_Close also closes the streams left open.
 // A driver index outside the list is refused with FMOD_ERR_INVALID_PARAM

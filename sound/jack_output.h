@@ -1,70 +1,43 @@
 #pragma once
 
-// PortAudio's JACK streams cannot be stopped or closed once their server is
-// gone, so they could never be opened again: JACK devices play through this.
-
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
-// A JACK client of the library's own, named as PortAudio's own streams are
-// ("PortAudio", ports out_0 and out_1), that plays interleaved stereo 32-bit
-// float frames at the server's rate on the playback ports of one JACK client
-// (a device as PortAudio lists it, e.g. "system"). The writer puts frames
-// into JACK's lock-free ring; the process callback takes them out to the two
-// ports, and plays silence when the ring runs short. Calls that wait on the
-// server (close) return within a limit whatever the server does.
-class JackOutput {
+#include "sound/jack_client.h"
+#include "sound/output.h"
+
+// A JACK device (as PortAudio lists it, e.g. "system") played through the
+// library's own JACK client: float frames at the server's rate. A server that
+// goes away or changes its rate is told by room(); a period that ran short
+// since the last write by that write.
+class JackOutput : public Output<float> {
  public:
-  JackOutput() = default;
-  ~JackOutput() { close(); }
-  JackOutput(const JackOutput&) = delete;
-  JackOutput& operator=(const JackOutput&) = delete;
+  // Opens the client on the playback ports of `device`; nullptr when any step
+  // fails.
+  static std::unique_ptr<JackOutput> open(const std::string& device);
+  ~JackOutput() override { close(); }
 
-  // Opens the client on the running server (never starting one), with a ring
-  // of at least `bufferSeconds`, activates it and connects its ports to the
-  // first two playback ports of `device`. False when any step fails; nothing
-  // stays open then.
-  bool open(const std::string& device, double bufferSeconds);
-  // Closes the client within kCloseLimit; one whose close does not return is
-  // left to JACK for good.
-  void close();
-  bool isOpen() const { return shared_ != nullptr; }
+  // The server's rate.
+  int rate() const { return client_.rate(); }
 
-  // The server's rate and its period, in frames.
-  int rate() const { return rate_; }
-  int64_t periodFrames() const;
-  // Frames the ring holds, and frames that can be written now.
-  int64_t held() const;
-  int64_t room() const;
-  // Writes `count` frames, at most room(); never waits.
-  void write(const float* frames, int64_t count);
-  // Underflows since open: periods that ran short after a full one.
-  int32_t underflows() const;
-  // Whether JACK told that the server went away.
-  bool serverGone() const;
-  // Why the client plays no more (the server went away or changed its rate);
-  // nullptr while it plays.
-  const char* failure() const;
-
-  // The callback plays what the ring holds from now on.
-  void start();
-  // Waits, at most `limit`, for the ring to play out; whether it did.
-  bool drain(std::chrono::milliseconds limit);
-  // Stops playing what the ring holds and drops it, waiting at most `limit`
-  // for the callback to do so; false when it did not (the server does not
-  // answer).
-  bool stop(std::chrono::milliseconds limit);
-
-  static constexpr const char* kClientName = "PortAudio";
-  // What the callback shares with the writer.
-  struct Shared;
+  // A JACK server gone by now is told by the first write.
+  bool start() override {
+    client_.start();
+    return true;
+  }
+  bool stop(bool drain, std::chrono::milliseconds limit) override;
+  bool close() override;
+  int64_t room() override;
+  int64_t held() const override { return client_.held(); }
+  int64_t periodFrames() const override { return client_.periodFrames(); }
+  WriteResult write(const float* frames, int64_t count) override;
+  const char* failure() const override { return failure_; }
 
  private:
-  bool connect(const std::string& device);
+  JackOutput() = default;
 
-  std::shared_ptr<Shared> shared_;
-  int rate_ = 0;
-  int64_t capacityFrames_ = 0;
+  JackClient client_;
+  int32_t underflows_ = 0;
+  const char* failure_ = "";
 };

@@ -5,6 +5,7 @@
 #include <pa_jack.h>
 #include <pa_linux_alsa.h>
 #include <portaudio.h>
+#include <pthread.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +16,9 @@
 // failing host call). Its shared library hides it and its headers do not
 // declare it, so the library is linked from its static archive.
 extern "C" void PaUtil_SetDebugPrintFunction(void (*print)(const char* text));
+// The thread PortAudio's ALSA host API records the host's errors for; set by
+// Pa_Initialize to its caller.
+extern "C" pthread_t paUnixMainThread;
 
 namespace {
 
@@ -43,7 +47,7 @@ void quietDiagnostics() {
 bool initialise() {
   quietDiagnostics();
   // PortAudio's JACK client only lists the devices; the name PortAudio gives
-  // its streams' clients goes to the one that plays (sound/jack_output.h).
+  // its streams' clients goes to the one that plays (sound/jack_client.h).
   PaJack_SetClientName(kListingClientName);
   PaAlsa_SetNumPeriods(kAlsaPeriods);
   const bool running = Pa_Initialize() == paNoError;
@@ -103,4 +107,8 @@ bool restartPortAudio() {
   const bool running = Pa_Initialize() == paNoError;
   quietDiagnostics();
   return running;
+}
+
+void recordHostErrorsOfThisThread() {
+  paUnixMainThread = pthread_self();
 }

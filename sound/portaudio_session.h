@@ -4,8 +4,8 @@
 // JACK and PortAudio itself kept off the console. Returns whether it runs.
 bool startPortAudio();
 
-// A stream whose stop or close did not return in time is left to PortAudio
-// for good; PortAudio is then never terminated.
+// A stream whose close did not return in time may stay inside PortAudio for
+// good; PortAudio is then never terminated.
 void noteAbandonedStream();
 
 // A JACK server went away under the process. PortAudio's JACK client, which
@@ -23,3 +23,10 @@ bool restartPortAudio();
 // restartPortAudio() starts it again. False when it is left running (a stream
 // was abandoned, or the call did not return in time).
 bool stopPortAudio();
+
+// PortAudio's ALSA host API keeps the host's own words for a failure
+// (Pa_GetLastHostErrorInfo) only for calls on the thread it takes as its main
+// one, the one that started it. The thread that writes to a stream takes that
+// place from its next call on: a stream is written by one thread at a time,
+// handed from one to the next.
+void recordHostErrorsOfThisThread();

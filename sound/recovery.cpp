@@ -25,8 +25,10 @@ DeviceRecovery::DeviceRecovery(std::shared_ptr<OutputDevice> device)
   auto ended = std::make_shared<std::promise<void>>();
   ended_ = ended->get_future();
   try {
-    std::thread([shared = shared_, ended] {
+    std::thread([shared = shared_, ended]() mutable {
       retry(shared);
+      // The device is let go of before the end is told.
+      shared.reset();
       ended->set_value();
     }).detach();
     running_ = true;
@@ -51,20 +53,45 @@ std::optional<int64_t> DeviceRecovery::takeBack(SoundClock::time_point now) {
   return wholeSeconds(timeOf(shared_->lostAtNanos.load(std::memory_order_relaxed)), now);
 }
 
-bool DeviceRecovery::end() {
+bool DeviceRecovery::end(std::chrono::milliseconds limit) {
   if (!running_) {
     return true;
   }
   running_ = false;
   shared_->ending.store(1, std::memory_order_relaxed);
   shared_->wake.release();
-  return ended_.wait_for(kEndLimit) == std::future_status::ready;
+  return ended_.wait_for(limit) == std::future_status::ready;
 }
 
+namespace {
+
+// The steady clock, with sleeps that the recovery's end cuts short.
+class RecoveryClock : public PlayClock {
+ public:
+  RecoveryClock(std::counting_semaphore<>& wake, std::atomic<int>& ending)
+      : wake_(wake), ending_(ending) {}
+
+  SoundClock::time_point now() override { return SoundClock::now(); }
+  bool sleepUntil(SoundClock::time_point deadline) override {
+    if (wake_.try_acquire_until(deadline)) {
+      // Only the end wakes the thread during a try; it stays awake.
+      wake_.release();
+    }
+    return ending_.load(std::memory_order_relaxed) == 0;
+  }
+
+ private:
+  std::counting_semaphore<>& wake_;
+  std::atomic<int>& ending_;
+};
+
+}  // namespace
+
 void DeviceRecovery::retry(const std::shared_ptr<Shared>& shared) {
+  RecoveryClock clock(shared->wake, shared->ending);
   for (;;) {
     shared->wake.acquire();
-    if (shared->ending.load(std::memory_order_relaxed) != 0) {
+    if (ending(*shared)) {
       return;
     }
     if (shared->state.load(std::memory_order_acquire) != kLost) {
@@ -73,15 +100,19 @@ void DeviceRecovery::retry(const std::shared_ptr<Shared>& shared) {
     const SoundClock::time_point lostAt =
         timeOf(shared->lostAtNanos.load(std::memory_order_relaxed));
     // The stream closes here, not on the play thread: closing may wait on a
-    // server that is gone. A stopped stream is not stopped again, which
-    // through JACK waits for what it holds to be played.
+    // server that is gone. What it holds is dropped, never played late.
     shared->device->close();
     for (bool atOnce = shared->tryAtOnce.load(std::memory_order_relaxed) != 0;; atOnce = false) {
-      if (!atOnce && shared->wake.try_acquire_until(nextRetry(lostAt, SoundClock::now())) &&
-          shared->ending.load(std::memory_order_relaxed) != 0) {
+      if (!atOnce && !clock.sleepUntil(nextRetry(lostAt, SoundClock::now()))) {
+        shared->device->close();
         return;
       }
-      if (shared->device->reopen() == FMOD_ERR_NONE) {
+      const int error = shared->device->reopen(clock);
+      if (ending(*shared)) {
+        shared->device->close();
+        return;
+      }
+      if (error == FMOD_ERR_NONE) {
         shared->state.store(kBack, std::memory_order_release);
         break;
       }

@@ -12,6 +12,7 @@ std::atomic<uint64_t> failedWrites{0};
 std::atomic<const char*> lastLoss{""};
 std::atomic<uint64_t> soundBack{0};
 std::atomic<int64_t> lastBackAfterSeconds{0};
+std::atomic<uint64_t> deviceLosses{0};
 
 }  // namespace
 
@@ -25,6 +26,10 @@ void countUnderflow(const char* reason) {
 void countFailedWrite(const char* reason) {
   lastLoss.store(reason, std::memory_order_relaxed);
   failedWrites.fetch_add(1, std::memory_order_release);
+}
+
+void countDeviceLost() {
+  deviceLosses.fetch_add(1, std::memory_order_relaxed);
 }
 
 void countSoundBack(int64_t seconds) {
@@ -41,5 +46,7 @@ SoundStats fsoundStats() {
   stats.lastLoss = lastLoss.load(std::memory_order_relaxed);
   stats.soundBack = soundBack.load(std::memory_order_acquire);
   stats.lastBackAfterSeconds = lastBackAfterSeconds.load(std::memory_order_relaxed);
+  // Counted before the block whose count was read above.
+  stats.deviceLosses = deviceLosses.load(std::memory_order_relaxed);
   return stats;
 }

@@ -14,6 +14,10 @@ struct SoundStats {
   uint64_t soundBack;  // times a lost device played again
   // The whole seconds the device was lost before it last played again.
   int64_t lastBackAfterSeconds;
+  // Times the device was lost (it failed, or stopped taking sound), each
+  // counted before its first lost block; while this is above soundBack, the
+  // device is away and every block is lost with it.
+  uint64_t deviceLosses;
 };
 
 SoundStats fsoundStats();

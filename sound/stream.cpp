@@ -16,16 +16,6 @@
 namespace {
 
 constexpr const char* kNotReopened = "the device did not open again";
-// The least the device must still hold when a fill sets out. A key waits for
-// the next fill (half a block, 93 ms, on average) and then for this, so each
-// 10 ms here adds 10 ms to its way to the ear. It covers a fill (2 to 5 ms)
-// and a wake-up some 15 ms late; FillMargin widens it after a slower fill.
-constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(20);
-// How long a device that has not yet taken a frame may keep the first blocks
-// waiting: a sound server starts a stream when it gets to it, which on a busy
-// machine takes longer than a block. From its first frame on, a device has a
-// block's time.
-constexpr SoundClock::duration kStartPatience = std::chrono::seconds(2);
 
 // The play thread takes no asynchronous signal: a signal handler never
 // interrupts a fill call, and the program's other threads receive them.
@@ -36,20 +26,6 @@ void blockAsynchronousSignals() {
     sigdelset(&asynchronous, synchronous);
   }
   pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
-}
-
-// True when a loss was counted.
-bool count(WriteResult result, bool ranDry, const OutputDevice& device) {
-  if (result == WriteResult::failed || result == WriteResult::stalled) {
-    countFailedWrite(device.failureText());
-  } else if (result == WriteResult::underflowed) {
-    countUnderflow(device.failureText());
-  } else if (ranDry) {
-    countUnderflow(Pa_GetErrorText(paOutputUnderflowed));
-  } else {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -67,13 +43,19 @@ bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
   }
   device_ = std::move(device);
   recovery_ = std::make_unique<DeviceRecovery>(device_);
-  // A device closed for a pause opens again at once; one lost before it is
-  // still lost and tried again.
-  resuming_ = device_->suspended();
-  deviceLost_ = device_->wasLost();
+  // A device closed for a pause opens again at once. One lost before it,
+  // when the stream stopped or before, is still lost, and tried again; a
+  // stream stopped while its device was lost goes on with that loss, tried
+  // again at once.
+  const bool stillLost = deviceLost_ && lossCounted_;
+  resuming_ = device_->suspended() && !stillLost;
+  deviceLost_ = device_->wasLost() || stillLost;
   if (deviceLost_) {
-    lossText_ = resuming_ ? kNotReopened : device_->failureText();
-    recovery_->deviceLost(SoundClock::now(), resuming_);
+    if (!stillLost) {
+      lossText_ = resuming_ ? kNotReopened : device_->failureText();
+      lostAt_ = SoundClock::now();
+    }
+    recovery_->deviceLost(lostAt_, resuming_ || stillLost);
   }
   try {
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
@@ -86,32 +68,36 @@ bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
   return true;
 }
 
-void FSOUND_STREAM::stop(bool drain) {
+void FSOUND_STREAM::stop(bool drain, std::chrono::milliseconds recoveryLimit) {
   if (!playing()) {
     return;
   }
   thread_.request_stop();
   thread_.join();
   // A retry still inside the library keeps the device: it is not touched here.
-  if (recovery_->end()) {
+  if (recovery_->end(recoveryLimit)) {
     device_->stop(drain && !deviceLost_);
   }
   recovery_.reset();
   device_.reset();
 }
 
-bool FSOUND_STREAM::sleepUntil(std::stop_token stop, SoundClock::time_point deadline) {
-  std::unique_lock lock(sleepMutex_);
-  wakeUp_.wait_until(lock, stop, deadline, [] { return false; });
-  return !stop.stop_requested();
+bool FSOUND_STREAM::StoppableClock::sleepUntil(SoundClock::time_point deadline) {
+  std::unique_lock lock(stream_.sleepMutex_);
+  stream_.wakeUp_.wait_until(lock, stop_, deadline, [] { return false; });
+  return !stop_.stop_requested();
 }
 
 void FSOUND_STREAM::run(std::stop_token stop) {
   blockAsynchronousSignals();
   // A fill then waits for no ordinary thread, however busy the machine.
   askForRealTime();
+  StoppableClock clock(stop, *this);
+  PlayLoop loop(
+      block_, rate_, [this] { return callback_(this, block_.data(), length_, userdata_) != 0; },
+      clock);
   for (;;) {
-    const Ending ending = deviceLost_ ? playWithoutDevice(stop) : playOnDevice(stop);
+    const Ending ending = deviceLost_ ? playWithoutDevice(clock) : playOnDevice(loop, clock);
     if (ending == Ending::stopped) {
       return;
     }
@@ -119,74 +105,44 @@ void FSOUND_STREAM::run(std::stop_token stop) {
   }
 }
 
-FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(std::stop_token stop) {
-  const int64_t framesPerBlock = length_ / kBytesPerFrame;
-  const SoundClock::duration blockTime = playingTime(framesPerBlock, rate_);
-  BlockSchedule schedule(framesPerBlock, rate_, kMarginFloor,
-                         playingTime(device_->periodFrames(), rate_), SoundClock::now());
-  const WaitUntil waitUntil = [this, &stop](SoundClock::time_point until) {
-    return sleepUntil(stop, until);
-  };
-  int64_t framesWritten = 0;
-  bool taking = false;  // whether the device has taken a frame
-  for (;;) {
-    if (!sleepUntil(stop, schedule.fillTime(device_->pendingFrames(), SoundClock::now()))) {
-      return Ending::stopped;
-    }
-    countFillCall();
-    const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
-    // Whoever waits on what the fill changed wakes now, not after the write,
-    // which may wait for room in the device.
-    signalFillEvent();
-    const int64_t held = device_->pendingFrames();
-    const bool hasRoom = device_->hasRoomFor(framesPerBlock);
-    const bool ranDry = schedule.filled(held, hasRoom, SoundClock::now());
-    taking = taking || held < framesWritten;
-    // A device that takes nothing for a block's time has stopped: the block
-    // is lost, and so is each one after it until the device is back.
-    const WriteResult result = device_->write(block_.data(), framesPerBlock,
-                                              taking ? blockTime : kStartPatience, waitUntil);
-    framesWritten += framesPerBlock;
-    if (result == WriteResult::interrupted) {
-      return Ending::stopped;
-    }
-    if (count(result, ranDry, *device_)) {
-      signalFillEvent();  // lost sound is told at once
-    }
-    if (result == WriteResult::failed || result == WriteResult::stalled) {
-      lossText_ = device_->failureText();
-      recovery_->deviceLost(SoundClock::now());
-      return goOn ? Ending::lost : Ending::stopped;
-    }
-    schedule.written(result == WriteResult::underflowed, SoundClock::now());
-    if (!goOn) {
-      return Ending::stopped;
-    }
+FSOUND_STREAM::Ending FSOUND_STREAM::playOnDevice(PlayLoop& loop, PlayClock& clock) {
+  if (loop.play(device_->output()) == PlayLoop::Ending::stopped) {
+    return Ending::stopped;
   }
+  lossText_ = loop.lossText();
+  lossCounted_ = true;
+  lostAt_ = clock.now();
+  recovery_->deviceLost(lostAt_);
+  return loop.fillEnded() ? Ending::stopped : Ending::lost;
 }
 
-FSOUND_STREAM::Ending FSOUND_STREAM::playWithoutDevice(std::stop_token stop) {
+FSOUND_STREAM::Ending FSOUND_STREAM::playWithoutDevice(PlayClock& clock) {
   const int64_t framesPerBlock = length_ / kBytesPerFrame;
-  BlockPacer pacer(framesPerBlock, rate_, SoundClock::now());
+  BlockPacer pacer(framesPerBlock, rate_, clock.now());
   for (int64_t block = 0;; ++block) {
     // A device that opens again at once after a pause was never lost.
     const bool lost = !resuming_ || recovery_->failedTries() > 0;
-    if (const std::optional<int64_t> lostFor = recovery_->takeBack(SoundClock::now())) {
+    if (const std::optional<int64_t> lostFor = recovery_->takeBack(clock.now())) {
       if (lost) {
         countSoundBack(*lostFor);
         signalFillEvent();
       }
       resuming_ = false;
+      lossCounted_ = false;
       return Ending::back;
     }
     const SoundClock::time_point due =
-        pacer.fillTime(block, block * framesPerBlock, 0, kMarginFloor, SoundClock::now());
-    if (!sleepUntil(stop, due)) {
+        pacer.fillTime(block, block * framesPerBlock, 0, PlayLoop::kMarginFloor, clock.now());
+    if (!clock.sleepUntil(due)) {
       return Ending::stopped;
     }
     countFillCall();
     const bool goOn = callback_(this, block_.data(), length_, userdata_) != 0;
     if (lost) {
+      if (!lossCounted_) {
+        countDeviceLost();
+        lossCounted_ = true;
+      }
       countFailedWrite(lossText_);
       signalFillEvent();
     }

@@ -9,7 +9,13 @@ using std::chrono::seconds;
 const LostSoundReport::Clock::time_point kStart{std::chrono::hours(1)};
 
 SoundStats lost(uint64_t failedWrites, uint64_t underflows, const char* reason) {
-  return {100, underflows, failedWrites, reason, 0, 0};
+  return {100, underflows, failedWrites, reason, 0, 0, 0};
+}
+
+// The device lost `times` times in all.
+SoundStats away(SoundStats stats, uint64_t times) {
+  stats.deviceLosses = times;
+  return stats;
 }
 
 SoundStats back(SoundStats stats, uint64_t times, int64_t afterSeconds) {
@@ -51,26 +57,46 @@ TEST(LostSoundReportTest, TellsAtMostOnceInTenSecondsWhileItGoesOn) {
 
 TEST(LostSoundReportTest, TellsOnceWhenTheSoundIsBackAndANewLossAtMostTenSecondsOn) {
   LostSoundReport report;
-  ASSERT_TRUE(report.update(lost(1, 0, "the device stopped taking sound"), kStart));
-  EXPECT_EQ(report.update(back(lost(12, 0, "the device stopped taking sound"), 1, 2),
-                          kStart + seconds(2)),
+  const char* stopped = "the device stopped taking sound";
+  const char* failed = "ALSA: Broken pipe";
+  ASSERT_TRUE(report.update(away(lost(1, 0, stopped), 1), kStart));
+  EXPECT_EQ(report.update(back(away(lost(12, 0, stopped), 1), 1, 2), kStart + seconds(2)),
             "Sound back after 2 s\n");
-  EXPECT_EQ(report.update(back(lost(12, 0, "the device stopped taking sound"), 1, 2),
-                          kStart + seconds(3)),
+  EXPECT_EQ(report.update(back(away(lost(12, 0, stopped), 1), 1, 2), kStart + seconds(3)),
             std::nullopt);
-  EXPECT_EQ(report.update(back(lost(13, 0, "Unanticipated host error"), 1, 2), kStart + seconds(4)),
+  EXPECT_EQ(report.update(back(away(lost(13, 0, failed), 2), 1, 2), kStart + seconds(4)),
             std::nullopt);
-  EXPECT_EQ(
-      report.update(back(lost(13, 0, "Unanticipated host error"), 1, 2), kStart + seconds(10)),
-      "Sound lost: Unanticipated host error (blocks lost 13, underflows 0)\n");
+  EXPECT_EQ(report.update(back(away(lost(13, 0, failed), 2), 1, 2), kStart + seconds(10)),
+            "Sound lost: ALSA: Broken pipe (blocks lost 13, underflows 0)\n");
   // A loss and its end in one pass: both, in that order.
-  EXPECT_EQ(
-      report.update(back(lost(14, 0, "Unanticipated host error"), 2, 0), kStart + seconds(20)),
-      "Sound lost: Unanticipated host error (blocks lost 14, underflows 0)\n"
-      "Sound back after 0 s\n");
+  EXPECT_EQ(report.update(back(away(lost(14, 0, failed), 3), 2, 0), kStart + seconds(20)),
+            "Sound lost: ALSA: Broken pipe (blocks lost 14, underflows 0)\n"
+            "Sound back after 0 s\n");
   // What was lost while the device was away is still summed up.
-  EXPECT_EQ(LostSoundReport::summary(back(lost(14, 0, "Unanticipated host error"), 2, 0)),
+  EXPECT_EQ(LostSoundReport::summary(back(away(lost(14, 0, failed), 3), 2, 0)),
             "Sound lost while playing: blocks lost 14, underflows 0\n");
+}
+
+// A device away for a long while, and every block lost meanwhile: one line
+// for the loss, one for the return, the blocks in the summary.
+TEST(LostSoundReportTest, TellsALossThatGoesOnOnceUntilTheDeviceIsBack) {
+  LostSoundReport report;
+  const char* stopped = "the device stopped taking sound";
+  EXPECT_EQ(report.update(away(lost(1, 0, stopped), 1), kStart),
+            "Sound lost: the device stopped taking sound (blocks lost 1, underflows 0)\n");
+  for (int second = 1; second <= 30; ++second) {
+    ASSERT_EQ(report.update(away(lost(1 + 5 * second, 0, stopped), 1), kStart + seconds(second)),
+              std::nullopt)
+        << "second " << second;
+  }
+  // Blocks counted lost up to the return, but not yet seen: still that loss.
+  EXPECT_EQ(report.update(back(away(lost(160, 0, stopped), 1), 1, 31), kStart + seconds(31)),
+            "Sound back after 31 s\n");
+  EXPECT_EQ(LostSoundReport::summary(back(away(lost(160, 0, stopped), 1), 1, 31)),
+            "Sound lost while playing: blocks lost 160, underflows 0\n");
+  // Blocks the device refuses after it is back are a loss of their own.
+  EXPECT_EQ(report.update(back(away(lost(161, 0, stopped), 1), 1, 31), kStart + seconds(45)),
+            "Sound lost: the device stopped taking sound (blocks lost 161, underflows 0)\n");
 }
 
 TEST(LostSoundReportTest, SumsUpAtTheEndWhenAnyWasLost) {

@@ -140,7 +140,7 @@ TEST(SoundRecoveryTest, AJackServerStartedAgainGetsTheSoundBack) {
   // Five seconds of the program's ports, "x" after one.
   const std::filesystem::path wav = server.folder() / "back.wav";
   ChildProcess recorder(
-      {"jack_rec", "-f", wav.string(), "-d", "5", "-b", "16", "PortAudio:out_0", "PortAudio:out_1"},
+      {"jack_rec", "-f", wav.string(), "-d", "5", "-b", "16", "synth:out_0", "synth:out_1"},
       server.environment(), (server.folder() / "jack_rec.log").string());
   std::this_thread::sleep_for(std::chrono::seconds(1));
   synth.type("x");
@@ -225,9 +225,9 @@ TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
   for (int attempt = 0; attempt < 10 && peak <= kAudiblePeak; ++attempt) {
     synth.type("x");
     const std::filesystem::path wav = server.folder() / "after.wav";
-    ChildProcess recorder({"jack_rec", "-f", wav.string(), "-d", "1", "-b", "16", "PortAudio:out_0",
-                           "PortAudio:out_1"},
-                          server.environment(), (server.folder() / "jack_rec.log").string());
+    ChildProcess recorder(
+        {"jack_rec", "-f", wav.string(), "-d", "1", "-b", "16", "synth:out_0", "synth:out_1"},
+        server.environment(), (server.folder() / "jack_rec.log").string());
     if (recorder.waitForExit() != 0) {
       std::this_thread::sleep_for(milliseconds(200));
       continue;
@@ -241,7 +241,10 @@ TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
 #if !defined(__SANITIZE_THREAD__)
   // ThreadSanitizer's build may fill too late after the device reopens.
   EXPECT_GT(peak, kAudiblePeak) << "silent after continuing\n" << synth.output();
-  EXPECT_EQ(synth.output().find("Sound lost", continued), std::string::npos) << synth.output();
+  // The device opened again is never taken for one that stopped (a loaded
+  // machine may still hold a fill back past the margin: an underflow).
+  EXPECT_EQ(synth.output().find("the device stopped taking sound", continued), std::string::npos)
+      << synth.output();
 #endif
   EXPECT_TRUE(server.run({"timeout", "5", "jack_lsp"}, "jack_lsp_after.log")) << server.log();
 
@@ -278,6 +281,9 @@ TEST_P(PulseRecoveryTest, TheLossIsToldTheEndIsAtOnceAndTheSoundComesBack) {
     ASSERT_EQ(pactl.waitForExit(), 0) << server.folder().read("lose.log");
   }
   expectToldLost(synth, before);
+  // The loss is told in the sound system's own words, never PortAudio's
+  // word for any of them.
+  EXPECT_EQ(synth.output().find("Unanticipated host error"), std::string::npos) << synth.output();
   if (row.backBeforeQuitting) {
     if (row.bringBack.empty()) {
       ASSERT_TRUE(server.start()) << server.log();

@@ -126,12 +126,13 @@ void hearTheNoteOfXOnTheMonitor(const SinkServer& server) {
               kNote63Hz * kPitchTolerance);
 }
 
-// Records the program's JACK ports (by default PortAudio's) for three seconds at the server's
-// rate, "x" after one, and hears note 63 in them.
+// Records the program's JACK ports (by default its own client's, named for it)
+// for three seconds at the server's rate, "x" after one, and hears note 63 in
+// them.
 void hearTheNoteOfXOnJackPorts(SynthProcess& synth, const std::vector<std::string>& environment,
                                const PrivateFolder& folder, int rate,
-                               const std::vector<std::string>& ports = {"PortAudio:out_0",
-                                                                        "PortAudio:out_1"}) {
+                               const std::vector<std::string>& ports = {"synth:out_0",
+                                                                        "synth:out_1"}) {
   const std::filesystem::path wav = folder / "synth.wav";
   std::vector<std::string> command = {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16"};
   command.insert(command.end(), ports.begin(), ports.end());
@@ -261,7 +262,7 @@ TEST(SoundServerTest, JackWithStandardOutputClosedLeavesTheDatabaseAlone) {
   for (int waited = 0; waited < kPatienceMs && !playing; waited += 100) {
     std::this_thread::sleep_for(milliseconds(100));
     playing = server.run({"jack_lsp"}, "jack_lsp.log") &&
-              server.folder().read("jack_lsp.log").find("PortAudio:out_0") != std::string::npos;
+              server.folder().read("jack_lsp.log").find("synth:out_0") != std::string::npos;
   }
   ASSERT_TRUE(playing) << server.folder().read("jack_lsp.log") << synth.output();
   std::error_code error;

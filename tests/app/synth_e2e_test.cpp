@@ -345,9 +345,12 @@ TEST(SynthTest, TellsWhenSoundIsLost) {
   EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
   const std::string& out = synth.output();
   EXPECT_EQ(count(out, "Sound lost: "), 1u) << out;
-  // The line gives PortAudio's words for the failed write.
+  // The line gives ALSA's own words for the failed write, not PortAudio's
+  // "Unanticipated host error".
+  const size_t told = out.find("\nSound lost: ALSA: ");
+  ASSERT_NE(told, std::string::npos) << out;
   const int lostAtFirst =
-      countInLine(out, "\nSound lost: Unanticipated host error (blocks lost ", ", underflows 0)\n");
+      countInLine(out.substr(out.find(" (", told)), " (blocks lost ", ", underflows 0)\n");
   EXPECT_GE(lostAtFirst, 1) << out;
   // Every block after the first refused: more than that line counted.
   const std::string summary = "\nSound lost while playing: blocks lost ";

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "sound/block_writer.h"
 #include "sound/fsound.h"
+#include "sound/portaudio_output.h"
 
 namespace {
 
@@ -17,13 +19,22 @@ TEST(OpenErrorCodeTest, TellsBusyDevicesAndUnplayableFormatsFromOtherFailures) {
   EXPECT_EQ(openErrorCode(paInvalidDevice), FMOD_ERR_INIT);
 }
 
+// A clock whose sleeps are refused: a write that waited would be cut short.
+class NeverWaits : public PlayClock {
+ public:
+  SoundClock::time_point now() override { return SoundClock::now(); }
+  bool sleepUntil(SoundClock::time_point) override { return false; }
+};
+
 TEST(OutputDeviceTest, WithoutADeviceTakesEveryBlockAndHoldsNothing) {
   OutputDevice silent;
   const int16_t frames[4] = {1, 1, 2, 2};
   EXPECT_TRUE(silent.start());
-  const auto neverWaits = [](SoundClock::time_point) { return false; };
-  EXPECT_EQ(silent.write(frames, 2, std::chrono::seconds(1), neverWaits), WriteResult::played);
-  EXPECT_EQ(silent.pendingFrames(), 0);
+  NeverWaits clock;
+  EXPECT_EQ(writeBlock(silent.output(), frames, 2, 44100, std::chrono::seconds(1), clock),
+            WriteResult::played);
+  EXPECT_EQ(silent.output().held(), 0);
+  EXPECT_FALSE(silent.wasLost());
   silent.stop(true);
 }
 

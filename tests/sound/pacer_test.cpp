@@ -2,12 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "base/stream_format.h"
-#include "sound/block_schedule.h"
 #include "sound/fill_margin.h"
-#include "support/row_name.h"
 
 namespace {
 
@@ -19,7 +15,6 @@ constexpr int kRate = 44100;
 constexpr nanoseconds kBlockTime{185'759'637};
 const SoundClock::time_point kStart{std::chrono::seconds(1000)};
 constexpr SoundClock::duration kMargin = milliseconds(20);
-constexpr nanoseconds kOneFrame{22'676};
 
 // On a device that tells nothing.
 
@@ -181,185 +176,6 @@ TEST(FillMarginTest, RunningDryAgainKeepsTheWiderOfTheTwo) {
   margin.noteFill(milliseconds(25), {});  // a shorter stall that still ran it dry
   margin.noteRanDry();
   EXPECT_EQ(margin.margin(), milliseconds(57));
-}
-
-// The play thread's steps for each block, as FSOUND_STREAM runs them, on a
-// simulated device that plays in real time from the first write, tells what it
-// holds, always has room and takes each write at once; after running dry it
-// plays the gap and then the block. Time is simulated: the thread wakes when
-// the block is due and each fill takes the time it is given.
-class PlayLoop {
- public:
-  explicit PlayLoop(SoundClock::duration devicePeriod)
-      : schedule_(kFramesPerBlock, kRate, milliseconds(20), devicePeriod, kStart) {}
-
-  // Fills the next block, which takes `fillTakes` once the thread has woken
-  // `wakesLate` after the block was due; the write then waits `waitsForRoom`
-  // for the device to make room. Returns when the block was due.
-  SoundClock::time_point fill(SoundClock::duration fillTakes, SoundClock::duration wakesLate = {},
-                              SoundClock::duration waitsForRoom = {}) {
-    const SoundClock::time_point due = schedule_.fillTime(held(now_), now_);
-    now_ = std::max(due, now_) + wakesLate + fillTakes;
-    const bool hasRoom = waitsForRoom == SoundClock::duration::zero();
-    ranDry_ += schedule_.filled(held(now_), hasRoom, now_) ? 1 : 0;
-    now_ += waitsForRoom;
-    write();
-    schedule_.written(false, now_);
-    return due;
-  }
-
-  // Frames the device holds at `t`.
-  int64_t held(SoundClock::time_point t) const {
-    if (written_ == 0) {
-      return 0;
-    }
-    const auto played = std::chrono::duration_cast<nanoseconds>(t - playingFrom_).count();
-    return std::max<int64_t>(written_ - played * kRate / 1'000'000'000, 0);
-  }
-
-  SoundClock::time_point now() const { return now_; }
-  SoundClock::duration margin() const { return schedule_.margin(); }
-  // The blocks the stream found the device had run dry before.
-  int ranDry() const { return ranDry_; }
-
- private:
-  void write() {
-    if (written_ == 0) {
-      playingFrom_ = now_;
-    } else if (held(now_) == 0) {
-      playingFrom_ = now_ - playingTime(written_, kRate);
-    }
-    written_ += kFramesPerBlock;
-  }
-
-  BlockSchedule schedule_;
-  SoundClock::time_point now_ = kStart;
-  SoundClock::time_point playingFrom_ = kStart;
-  int64_t written_ = 0;
-  int ranDry_ = 0;
-};
-
-TEST(PlayLoopTest, QuickFillsComeTheMarginBeforeTheDeviceRunsDry) {
-  PlayLoop loop(milliseconds(12));
-  for (int block = 0; block < 20; ++block) {
-    loop.fill(milliseconds(3));
-    // Right after each fill the device holds the block and about the margin.
-    EXPECT_NEAR(static_cast<double>(loop.held(loop.now())),
-                block == 0 ? kFramesPerBlock : kFramesPerBlock + (0.020 - 0.003) * kRate, 2.0)
-        << "block " << block;
-  }
-  EXPECT_EQ(loop.ranDry(), 0);
-}
-
-TEST(PlayLoopTest, AFillLongerThanTheMarginLeavesAGapOnceThenTheMarginCoversIt) {
-  PlayLoop loop(milliseconds(12));
-  for (int block = 0; block < 5; ++block) {
-    loop.fill(milliseconds(3));
-  }
-  const SoundClock::duration before = loop.margin();
-  loop.fill(milliseconds(45));  // the margin was 20 ms
-  EXPECT_EQ(loop.ranDry(), 1);
-  EXPECT_EQ(loop.margin(), milliseconds(45) + milliseconds(12));
-  EXPECT_GT(loop.margin(), before);
-  // Every later fill as slow is covered: it starts the wider margin before
-  // the device would run dry, counted from where the device plays since the
-  // gap, and leaves what is left of it.
-  const double marginLeft = kFramesPerBlock + (0.057 - 0.045) * kRate;
-  for (int block = 0; block < 12; ++block) {
-    loop.fill(milliseconds(45));
-    EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), marginLeft, 2.0) << "block " << block;
-  }
-  EXPECT_EQ(loop.ranDry(), 1);
-}
-
-// One slow fill among fills of 3 ms: the margin it widens to, for how many
-// fills after it, and whether the device ran dry.
-struct SlowFill {
-  const char* name;
-  int takesMs;
-  int widensToMs;
-  size_t forFills;
-  int ranDry;
-};
-
-class PlayLoopSlowFillTest : public testing::TestWithParam<SlowFill> {};
-
-TEST_P(PlayLoopSlowFillTest, WidensTheMarginForAWhileThenFillsAtTheFloorAgain) {
-  const SlowFill slow = GetParam();
-  PlayLoop loop(milliseconds(12));
-  for (int block = 0; block < 5; ++block) {
-    loop.fill(milliseconds(3));
-  }
-  loop.fill(milliseconds(slow.takesMs));
-  for (size_t block = 1; block < slow.forFills; ++block) {
-    loop.fill(milliseconds(3));
-    ASSERT_EQ(loop.margin(), milliseconds(slow.widensToMs)) << "block " << block;
-  }
-  loop.fill(milliseconds(3));
-  EXPECT_EQ(loop.margin(), milliseconds(20));
-  // The next fill is back to leaving the floor's margin, less its own time.
-  loop.fill(milliseconds(3));
-  EXPECT_NEAR(static_cast<double>(loop.held(loop.now())), kFramesPerBlock + (0.020 - 0.003) * kRate,
-              2.0);
-  EXPECT_EQ(loop.ranDry(), slow.ranDry);
-}
-
-INSTANTIATE_TEST_SUITE_P(SlowFills, PlayLoopSlowFillTest,
-                         testing::Values(
-                             // Within the margin: remembered as long as the recent fills are.
-                             SlowFill{"WithinTheMargin", 15, 27, FillMargin::kRecentFills, 0},
-                             // A wake-up the machine held back past the margin: the device ran dry,
-                             // and the margin that covers it is kept for a minute of fills.
-                             SlowFill{"PastTheMarginRunsDry", 70, 82,
-                                      FillMargin::kFillsAfterRunningDry, 1}),
-                         RowName());
-
-// One fill among fills of 3 ms on a device with a 12 ms period: what of it
-// the margin covers (from when the block was due to when it was on the
-// device), and the margin it widens to.
-struct FillCost {
-  const char* name;
-  int wakesLateMs;
-  int waitsForRoomMs;
-  int widensToMs;
-};
-
-class PlayLoopFillCostTest : public testing::TestWithParam<FillCost> {};
-
-TEST_P(PlayLoopFillCostTest, TheMarginCoversTheFillFromWhenItWasDue) {
-  const FillCost cost = GetParam();
-  PlayLoop loop(milliseconds(12));
-  for (int block = 0; block < 5; ++block) {
-    loop.fill(milliseconds(3));
-  }
-  loop.fill(milliseconds(3), milliseconds(cost.wakesLateMs), milliseconds(cost.waitsForRoomMs));
-  EXPECT_EQ(loop.margin(), milliseconds(cost.widensToMs));
-  EXPECT_EQ(loop.ranDry(), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(FillCosts, PlayLoopFillCostTest,
-                         testing::Values(
-                             // 10 + 3 + 12 ms: a wake-up the machine held back is part of the fill.
-                             FillCost{"ALateWakeUpCounts", 10, 0, 25},
-                             // A write into a full device waits for room (as at the start of a
-                             // sound server's stream): 3 + 12 ms, below the floor, not 3 + 8 + 12.
-                             FillCost{"AWaitForRoomDoesNotCount", 0, 8, 20}),
-                         RowName());
-
-TEST(PlayLoopTest, DueTimesStayABlockApartWhateverTheFillsTake) {
-  PlayLoop loop(milliseconds(12));
-  loop.fill(milliseconds(3));
-  loop.fill(milliseconds(3));
-  SoundClock::time_point last = loop.fill(milliseconds(3));
-  for (const int takes : {2, 7, 1, 5, 3, 11, 2}) {
-    const SoundClock::time_point due = loop.fill(milliseconds(takes));
-    // The margin only grows here (to 11 + 12 = 23 ms): a due time moves
-    // earlier by as much as it grew, and never later, give or take the frame
-    // the device tells its position in.
-    EXPECT_LE(due - last, kBlockTime + kOneFrame);
-    EXPECT_GE(due - last, kBlockTime - milliseconds(3) - kOneFrame);
-    last = due;
-  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // it is given plays out at the server's rate, a stop drops it, a gap is
 // counted once, and a server that goes away is told at once and, started
 // again, is played again by a new client.
-#include "sound/jack_output.h"
+#include "sound/jack_client.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ void useServer(const JackServer& server) {
 }
 
 // Writes as many frames of a quiet constant as there is room for; how many.
-int64_t fill(JackOutput& output) {
+int64_t fill(JackClient& output) {
   const int64_t frames = output.room();
   const std::vector<float> samples(static_cast<size_t>(frames) * 2, 0.01f);
   output.write(samples.data(), frames);
@@ -46,13 +46,13 @@ struct RateRow {
   int rate;
 };
 
-class JackOutputRateTest : public testing::TestWithParam<RateRow> {};
+class JackClientRateTest : public testing::TestWithParam<RateRow> {};
 
-TEST_P(JackOutputRateTest, PlaysWhatItHoldsAtTheServersRateAndCountsTheGapOnce) {
+TEST_P(JackClientRateTest, PlaysWhatItHoldsAtTheServersRateAndCountsTheGapOnce) {
   JackServer server(GetParam().rate);
   ASSERT_TRUE(server.ready()) << server.log();
   useServer(server);
-  JackOutput output;
+  JackClient output;
   ASSERT_TRUE(output.open("system", kBufferSeconds));
   EXPECT_EQ(output.rate(), GetParam().rate);
   EXPECT_EQ(output.periodFrames(), kServerPeriod);
@@ -74,13 +74,13 @@ TEST_P(JackOutputRateTest, PlaysWhatItHoldsAtTheServersRateAndCountsTheGapOnce) 
   EXPECT_FALSE(output.isOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, JackOutputRateTest,
+INSTANTIATE_TEST_SUITE_P(Rates, JackClientRateTest,
                          testing::Values(RateRow{"At44100Hz", 44100}, RateRow{"At48000Hz", 48000}),
                          RowName());
 
 // A server of the test's own at the stream's rate, which the library's
 // client reaches.
-class JackOutputTest : public testing::Test {
+class JackClientTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ready()) << server.log();
@@ -90,8 +90,8 @@ class JackOutputTest : public testing::Test {
   JackServer server;
 };
 
-TEST_F(JackOutputTest, AStopDropsWhatItHolds) {
-  JackOutput output;
+TEST_F(JackClientTest, AStopDropsWhatItHolds) {
+  JackClient output;
   ASSERT_TRUE(output.open("system", kBufferSeconds));
   output.start();
   ASSERT_GT(fill(output), 0);
@@ -100,14 +100,14 @@ TEST_F(JackOutputTest, AStopDropsWhatItHolds) {
   EXPECT_EQ(output.underflows(), 0);
 }
 
-TEST_F(JackOutputTest, ADeviceWithoutPlaybackPortsDoesNotOpen) {
-  JackOutput output;
+TEST_F(JackClientTest, ADeviceWithoutPlaybackPortsDoesNotOpen) {
+  JackClient output;
   EXPECT_FALSE(output.open("nothing", kBufferSeconds));
   EXPECT_FALSE(output.isOpen());
 }
 
-TEST_F(JackOutputTest, AServerThatGoesAwayIsToldAndOneStartedAgainIsPlayedAgain) {
-  JackOutput output;
+TEST_F(JackClientTest, AServerThatGoesAwayIsToldAndOneStartedAgainIsPlayedAgain) {
+  JackClient output;
   ASSERT_TRUE(output.open("system", kBufferSeconds));
   output.start();
   fill(output);
