@@ -5,10 +5,13 @@
 #include <system_error>
 #include <thread>
 
+#include "base/asynchronous_signals.h"
+
 bool runWithin(std::chrono::milliseconds limit, std::function<void()> job) {
   auto done = std::make_shared<std::promise<void>>();
   std::future<void> ended = done->get_future();
   try {
+    const AsynchronousSignalsBlocked fromItsStart;
     std::thread([job = std::move(job), done] {
       job();
       done->set_value();

@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "base/asynchronous_signals.h"
 #include "sound/fsound.h"
 #include "sound/retry_schedule.h"
 
@@ -25,6 +26,7 @@ DeviceRecovery::DeviceRecovery(std::shared_ptr<OutputDevice> device)
   auto ended = std::make_shared<std::promise<void>>();
   ended_ = ended->get_future();
   try {
+    const AsynchronousSignalsBlocked fromItsStart;
     std::thread([shared = shared_, ended] {
       retry(shared);
       ended->set_value();

@@ -1,11 +1,9 @@
 #include "sound/stream.h"
 
-#include <pthread.h>
-
-#include <csignal>
 #include <optional>
 #include <system_error>
 
+#include "base/asynchronous_signals.h"
 #include "base/stream_format.h"
 #include "sound/block_schedule.h"
 #include "sound/counters.h"
@@ -26,17 +24,6 @@ constexpr SoundClock::duration kMarginFloor = std::chrono::milliseconds(20);
 // machine takes longer than a block. From its first frame on, a device has a
 // block's time.
 constexpr SoundClock::duration kStartPatience = std::chrono::seconds(2);
-
-// The play thread takes no asynchronous signal: a signal handler never
-// interrupts a fill call, and the program's other threads receive them.
-void blockAsynchronousSignals() {
-  sigset_t asynchronous;
-  sigfillset(&asynchronous);
-  for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
-    sigdelset(&asynchronous, synchronous);
-  }
-  pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
-}
 
 // True when a loss was counted.
 bool count(WriteResult result, bool ranDry, const OutputDevice& device) {
@@ -76,6 +63,9 @@ bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
     recovery_->deviceLost(SoundClock::now(), resuming_);
   }
   try {
+    // The play thread takes no asynchronous signal: a signal handler never
+    // interrupts a fill call.
+    const AsynchronousSignalsBlocked fromItsStart;
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
   } catch (const std::system_error&) {
     recovery_.reset();
@@ -107,7 +97,6 @@ bool FSOUND_STREAM::sleepUntil(std::stop_token stop, SoundClock::time_point dead
 }
 
 void FSOUND_STREAM::run(std::stop_token stop) {
-  blockAsynchronousSignals();
   // A fill then waits for no ordinary thread, however busy the machine.
   askForRealTime();
   for (;;) {

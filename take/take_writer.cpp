@@ -1,17 +1,16 @@
 #include "take/take_writer.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "base/asynchronous_signals.h"
 #include "base/stream_format.h"
 
 namespace {
@@ -110,14 +109,9 @@ std::unique_ptr<TakeWriter> TakeWriter::open(const std::string& path, int rate, 
 TakeWriter::TakeWriter(SNDFILE* file, size_t blockBytes, size_t ringBlocks)
     : file_(file), queue_(blockBytes, ringBlocks) {
   sem_init(&wake_, 0, 0);
-  // The writer takes no asynchronous signal: they go to the threads that
-  // handle them.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  // The writer takes no asynchronous signal: they go to the main thread.
+  const AsynchronousSignalsBlocked fromItsStart;
   thread_ = std::thread([this] { run(); });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 TakeWriter::~TakeWriter() {
