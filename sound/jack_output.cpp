@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/asynchronous_signals.h"
 #include "base/stream_format.h"
 #include "sound/bounded_call.h"
 
@@ -143,6 +144,9 @@ bool waitFor(const Shared& s, std::chrono::milliseconds limit, Done done) {
 
 bool JackOutput::open(const std::string& device, double bufferSeconds) {
   close();
+  // The threads libjack starts for the client (as it opens, and its process
+  // thread as it is activated) take no asynchronous signal.
+  const AsynchronousSignalsBlocked forItsThreads;
   jack_status_t status{};
   jack_client_t* const client = jack_client_open(kClientName, JackNoStartServer, &status);
   if (client == nullptr) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/asynchronous_signals.h"
 #include "base/stream_format.h"
 #include "sound/bounded_call.h"
 #include "sound/fsound.h"
@@ -156,6 +157,9 @@ PaError OutputDevice::openAt(PaDeviceIndex device, const PaDeviceInfo& info, int
   const PaStreamParameters parameters{
       device, kChannels, format, std::max(info.defaultHighOutputLatency, kLatencySeconds), nullptr};
   const RealTimeWhile asThePlayThread;
+  // The threads the stream's host API starts for it (the pulse plugin's
+  // client) take no asynchronous signal.
+  const AsynchronousSignalsBlocked forItsThreads;
   return Pa_OpenStream(&stream_, nullptr, &parameters, rate, paFramesPerBufferUnspecified, paNoFlag,
                        nullptr, nullptr);
 }
