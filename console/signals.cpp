@@ -1,6 +1,7 @@
 #include "console/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -98,6 +99,13 @@ void handleIfDefault(int signalNumber, void (*handler)(int)) {
 }  // namespace
 
 void installConsoleSignalHandlers() {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's runtime (GCC 12's) sets up a thread's record of pending
+  // signals at the thread's first blocking call, and loses a signal that
+  // lands meanwhile: the main thread, which takes them all, makes that call
+  // before the first handler goes in.
+  poll(nullptr, 0, 0);
+#endif
   for (const int signalNumber : kEndingSignals) {
     handleIfDefault(signalNumber, onEndingSignal);
   }
