@@ -277,6 +277,7 @@ void consoleOutputStart() {
     queueIn = queueOut = -1;
     return;
   }
+  pthread_setname_np(writer, "console writer");
 
   fflush(stdout);
   printed = stream;

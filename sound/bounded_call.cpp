@@ -1,5 +1,7 @@
 #include "sound/bounded_call.h"
 
+#include <pthread.h>
+
 #include <future>
 #include <memory>
 #include <system_error>
@@ -12,10 +14,12 @@ bool runWithin(std::chrono::milliseconds limit, std::function<void()> job) {
   std::future<void> ended = done->get_future();
   try {
     const AsynchronousSignalsBlocked fromItsStart;
-    std::thread([job = std::move(job), done] {
+    std::thread call([job = std::move(job), done] {
       job();
       done->set_value();
-    }).detach();
+    });
+    pthread_setname_np(call.native_handle(), "bounded call");
+    call.detach();
   } catch (const std::system_error&) {
     return false;
   }

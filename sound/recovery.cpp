@@ -1,5 +1,7 @@
 #include "sound/recovery.h"
 
+#include <pthread.h>
+
 #include <system_error>
 #include <thread>
 
@@ -27,10 +29,12 @@ DeviceRecovery::DeviceRecovery(std::shared_ptr<OutputDevice> device)
   ended_ = ended->get_future();
   try {
     const AsynchronousSignalsBlocked fromItsStart;
-    std::thread([shared = shared_, ended] {
+    std::thread recovery([shared = shared_, ended] {
       retry(shared);
       ended->set_value();
-    }).detach();
+    });
+    pthread_setname_np(recovery.native_handle(), "recovery");
+    recovery.detach();
     running_ = true;
   } catch (const std::system_error&) {
     // No recovery: a lost device stays lost.

@@ -1,5 +1,7 @@
 #include "sound/stream.h"
 
+#include <pthread.h>
+
 #include <optional>
 #include <system_error>
 
@@ -67,6 +69,7 @@ bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
     // interrupts a fill call.
     const AsynchronousSignalsBlocked fromItsStart;
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    pthread_setname_np(thread_.native_handle(), "play");
   } catch (const std::system_error&) {
     recovery_.reset();
     device_->stop(false);

@@ -1,6 +1,7 @@
 #include "take/take_writer.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -112,6 +113,7 @@ TakeWriter::TakeWriter(SNDFILE* file, size_t blockBytes, size_t ringBlocks)
   // The writer takes no asynchronous signal: they go to the main thread.
   const AsynchronousSignalsBlocked fromItsStart;
   thread_ = std::thread([this] { run(); });
+  pthread_setname_np(thread_.native_handle(), "take writer");
 }
 
 TakeWriter::~TakeWriter() {
