@@ -1,5 +1,6 @@
 #include "app/recording.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <span>
@@ -13,7 +14,9 @@
 namespace {
 
 // Never freed: the play thread may hand it blocks until the process ends.
-TakeWriter* take = nullptr;
+// Atomic: the ending hook reads it inside a signal handler.
+std::atomic<TakeWriter*> take{nullptr};
+static_assert(std::atomic<TakeWriter*>::is_always_lock_free);
 TakeReport report;
 
 TakeState stateOf(const TakeWriter& writer) {
@@ -34,39 +37,40 @@ bool startRecording(const std::string& path) {
     std::fprintf(stderr, "synth: cannot record into '%s': %s\n", path.c_str(), error.c_str());
     return false;
   }
-  take = writer.release();
+  take.store(writer.release(), std::memory_order_release);
   setEndingHook(stopRecordingInHaste);
   std::atexit(stopAtExit);
   return true;
 }
 
 void recordBlock(const void* frames, int bytes) {
-  if (take != nullptr && bytes > 0) {
-    take->push(std::span(static_cast<const std::byte*>(frames), static_cast<size_t>(bytes)));
+  if (TakeWriter* const writer = take.load(std::memory_order_acquire);
+      writer != nullptr && bytes > 0) {
+    writer->push(std::span(static_cast<const std::byte*>(frames), static_cast<size_t>(bytes)));
   }
 }
 
 void stopRecording() {
-  if (take != nullptr) {
-    take->finish(kTakePatienceMs);
+  if (TakeWriter* const writer = take.load(std::memory_order_acquire); writer != nullptr) {
+    writer->finish(kTakePatienceMs);
   }
 }
 
 void stopRecordingInHaste() {
-  if (take != nullptr) {
-    take->finishInHaste(kTakePatienceMs);
+  if (TakeWriter* const writer = take.load(std::memory_order_acquire); writer != nullptr) {
+    writer->finishInHaste(kTakePatienceMs);
   }
 }
 
 void reportRecording() {
-  if (take != nullptr) {
-    std::fputs(report.update(stateOf(*take), TakeReport::Clock::now()).c_str(), stdout);
+  if (const TakeWriter* const writer = take.load(std::memory_order_acquire); writer != nullptr) {
+    std::fputs(report.update(stateOf(*writer), TakeReport::Clock::now()).c_str(), stdout);
   }
 }
 
 void reportRecordingSummary() {
-  if (take != nullptr) {
-    if (const auto line = TakeReport::summary(stateOf(*take))) {
+  if (const TakeWriter* const writer = take.load(std::memory_order_acquire); writer != nullptr) {
+    if (const auto line = TakeReport::summary(stateOf(*writer))) {
       std::fputs(line->c_str(), stdout);
     }
   }

@@ -20,6 +20,8 @@
 #include <semaphore>
 #include <string>
 
+#include "base/asynchronous_signals.h"
+
 namespace {
 
 // The queue between the printing thread and the writer: a pipe of our own,
@@ -128,6 +130,18 @@ ssize_t takePrinted(void*, const char* text, size_t size) {
   return static_cast<ssize_t>(size);
 }
 
+// A write into a pipe that nobody reads any more raises SIGPIPE on the
+// writer, which holds it off: it goes to the process, whose main thread ends
+// by it as if it had written. False when SIGPIPE is ignored.
+bool handOnPipeSignal() {
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
+    return false;
+  }
+  kill(getpid(), SIGPIPE);
+  return true;
+}
+
 // Writes all of `text` to standard output, waiting as long as it takes. After
 // a failure (a closed pipe with SIGPIPE ignored, a full disk) it says so once
 // on standard error and drops everything from then on: printing goes on.
@@ -142,6 +156,8 @@ void writeOut(const char* text, size_t size) {
       // Another process made the shared output non-blocking.
       pollfd output{STDOUT_FILENO, POLLOUT, 0};
       poll(&output, 1, -1);
+    } else if (count < 0 && errno == EPIPE && handOnPipeSignal()) {
+      failed = true;  // the process ends by SIGPIPE
     } else if (count < 0 && errno != EINTR) {
       failed = true;
       dprintf(STDERR_FILENO, "Cannot write the output: %s\n", strerror(errno));
@@ -172,6 +188,13 @@ size_t writeWholeLines(char* text, size_t size, bool force) {
 }
 
 void* writeQueue(void*) {
+  // Job control stops a background job that writes to its terminal (stty
+  // tostop) only while the writing thread lets SIGTTOU through, whose default
+  // action stops the process; no handler of ours takes it.
+  sigset_t jobControl;
+  sigemptyset(&jobControl);
+  sigaddset(&jobControl, SIGTTOU);
+  pthread_sigmask(SIG_UNBLOCK, &jobControl, nullptr);
   const std::unique_ptr<char[]> buffer(new char[kChunkBytes]);
   char* const text = buffer.get();
   size_t held = 0;
@@ -235,25 +258,18 @@ void consoleOutputStart() {
   pending = new std::string;
   writerDone = new std::binary_semaphore(0);
 
-  // The writer takes none of the signals sent to the process, which the main
-  // thread handles as before; only those its writes raise (SIGPIPE when the
-  // reader has gone, SIGTTOU for a background job that may not write to its
-  // terminal) and the crash signals.
-  sigset_t writerSignals, before;
-  sigfillset(&writerSignals);
-  for (const int own :
-       {SIGPIPE, SIGTTOU, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-    sigdelset(&writerSignals, own);
-  }
-  pthread_sigmask(SIG_BLOCK, &writerSignals, &before);
   // Detached: the way out does not wait for it beyond its deadline.
   pthread_attr_t detached;
   pthread_attr_init(&detached);
   pthread_attr_setdetachstate(&detached, PTHREAD_CREATE_DETACHED);
   pthread_t writer;
-  const int started = pthread_create(&writer, &detached, writeQueue, nullptr);
+  int started = 0;
+  {
+    // The writer takes no asynchronous signal: they go to the main thread.
+    const AsynchronousSignalsBlocked fromItsStart;
+    started = pthread_create(&writer, &detached, writeQueue, nullptr);
+  }
   pthread_attr_destroy(&detached);
-  pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (started != 0) {
     fclose(stream);
     close(queueOut);
@@ -261,6 +277,7 @@ void consoleOutputStart() {
     queueIn = queueOut = -1;
     return;
   }
+  pthread_setname_np(writer, "console writer");
 
   fflush(stdout);
   printed = stream;

@@ -1,6 +1,7 @@
 #include "console/signals.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -12,7 +13,11 @@
 
 namespace {
 
+// What a handler reads or writes is a lock-free atomic. Handlers run on the
+// main thread alone: every other thread holds the asynchronous signals off
+// (base/asynchronous_signals.h).
 std::atomic<void (*)()> endingHook{nullptr};
+static_assert(std::atomic<void (*)()>::is_always_lock_free);
 
 // Every signal whose default action ends the process; the real-time signals
 // are added at run time.
@@ -46,10 +51,12 @@ void onEndingSignal(int signalNumber) {
 
 void onStop(int);
 
-// The pipe that a deferred Ctrl-Z writes to, both ends non-blocking; -1 until
-// deferConsoleStops().
-int stopPipe[2] = {-1, -1};
-std::atomic<int> stopsDeferred{0};
+// The pipe that a deferred Ctrl-Z writes to, both ends non-blocking: the end
+// the handler writes to, -1 until deferConsoleStops(), and the end the main
+// loop reads.
+std::atomic<int> stopWriteEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+int stopReadEnd = -1;
 
 void stopNow() {
   putTerminalBack();
@@ -65,10 +72,10 @@ void stopNow() {
 
 void onStop(int) {
   const int savedErrno = errno;
-  if (stopsDeferred.load(std::memory_order_relaxed) != 0) {
+  if (const int deferred = stopWriteEnd.load(std::memory_order_relaxed); deferred >= 0) {
     const char stop = 1;
     // A full pipe already holds a stop.
-    [[maybe_unused]] const ssize_t written = write(stopPipe[1], &stop, 1);
+    [[maybe_unused]] const ssize_t written = write(deferred, &stop, 1);
   } else {
     stopNow();
   }
@@ -92,6 +99,13 @@ void handleIfDefault(int signalNumber, void (*handler)(int)) {
 }  // namespace
 
 void installConsoleSignalHandlers() {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer's runtime (GCC 12's) sets up a thread's record of pending
+  // signals at the thread's first blocking call, and loses a signal that
+  // lands meanwhile: the main thread, which takes them all, makes that call
+  // before the first handler goes in.
+  poll(nullptr, 0, 0);
+#endif
   for (const int signalNumber : kEndingSignals) {
     handleIfDefault(signalNumber, onEndingSignal);
   }
@@ -107,18 +121,18 @@ void setEndingHook(void (*hook)()) {
 }
 
 int deferConsoleStops() {
-  if (stopPipe[0] < 0 && pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    stopPipe[0] = stopPipe[1] = -1;
-    return -1;
+  int ends[2];
+  if (stopReadEnd < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    stopReadEnd = ends[0];
+    stopWriteEnd.store(ends[1], std::memory_order_relaxed);
   }
-  stopsDeferred.store(1, std::memory_order_relaxed);
-  return stopPipe[0];
+  return stopReadEnd;
 }
 
 bool takeConsoleStop() {
   char taken[16];
   bool any = false;
-  while (stopPipe[0] >= 0 && read(stopPipe[0], taken, sizeof taken) > 0) {
+  while (stopReadEnd >= 0 && read(stopReadEnd, taken, sizeof taken) > 0) {
     any = true;
   }
   return any;

@@ -3,8 +3,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <csignal>
 
 #include "console/raw_input.h"
 
@@ -12,12 +12,14 @@ namespace {
 
 constexpr int kStdin = 0;
 
-// Written once by saveTerminalSettings() before any handler that reads them
-// is installed.
+// The signal handlers read all of this (console/signals.h). The settings are
+// written once, before haveSettings says they are there: its release and
+// acquire order them for any reader.
 termios savedSettings;
 termios rawSettings;
-volatile sig_atomic_t haveSettings = 0;
-volatile sig_atomic_t released = 0;
+std::atomic<int> haveSettings{0};
+std::atomic<int> released{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // TCSANOW throughout: never wait for output to drain, which could block
 // forever inside a signal handler when nobody reads the terminal.
@@ -44,23 +46,24 @@ bool saveTerminalSettings() {
     return false;
   }
   rawSettings = rawInputSettings(savedSettings);
-  haveSettings = 1;
+  haveSettings.store(1, std::memory_order_release);
   return true;
 }
 
 void enterRawInput() {
-  if (haveSettings && !released && mayTakeTerminal()) {
+  if (haveSettings.load(std::memory_order_acquire) != 0 &&
+      released.load(std::memory_order_relaxed) == 0 && mayTakeTerminal()) {
     apply(rawSettings);
   }
 }
 
 void putTerminalBack() {
-  if (haveSettings) {
+  if (haveSettings.load(std::memory_order_acquire) != 0) {
     apply(savedSettings);
   }
 }
 
 void releaseTerminal() {
-  released = 1;
+  released.store(1, std::memory_order_relaxed);
   putTerminalBack();
 }

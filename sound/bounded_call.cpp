@@ -1,17 +1,25 @@
 #include "sound/bounded_call.h"
 
+#include <pthread.h>
+
+#include <future>
 #include <memory>
 #include <system_error>
 #include <thread>
+
+#include "base/asynchronous_signals.h"
 
 BoundedCall::BoundedCall(std::function<void()> job) {
   auto done = std::make_shared<std::promise<void>>();
   ended_ = done->get_future().share();
   try {
-    std::thread([job = std::move(job), done] {
+    const AsynchronousSignalsBlocked fromItsStart;
+    std::thread call([job = std::move(job), done] {
       job();
       done->set_value();
-    }).detach();
+    });
+    pthread_setname_np(call.native_handle(), "bounded call");
+    call.detach();
   } catch (const std::system_error&) {
     // Never started: the promise goes unkept, and the call never ends.
     ended_ = std::shared_future<void>();

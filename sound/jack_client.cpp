@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/asynchronous_signals.h"
 #include "base/stream_format.h"
 #include "sound/bounded_call.h"
 #include "sound/client_name.h"
@@ -29,8 +30,8 @@ constexpr const char* kRateChanged = "the JACK server changed its rate";
 }  // namespace
 
 // What the process callback and JACK's other threads share with the writer.
-// The callback alone reads the ring and writes `wasFull`; the writer alone
-// writes into the ring.
+// The callback alone reads the ring and writes `framesTaken` and `wasFull`;
+// the writer alone writes into the ring and writes `framesWritten`.
 struct JackClient::Shared {
   jack_client_t* client = nullptr;
   jack_port_t* ports[kChannels] = {};
@@ -43,6 +44,14 @@ struct JackClient::Shared {
   std::atomic<int32_t> dropsAsked{0};
   std::atomic<int32_t> dropsDone{0};
   std::atomic<int32_t> underflows{0};
+  // Frames written into the ring and frames taken out of it, wrapping
+  // counts, each stored with release order after its copy and acquired by
+  // the other side before it touches the ring: the callback reads only what
+  // the writer has written, the writer overwrites only what the callback has
+  // taken. libjack's own barriers order the same copies, but outside the
+  // language's rules and out of ThreadSanitizer's sight.
+  std::atomic<uint32_t> framesWritten{0};
+  std::atomic<uint32_t> framesTaken{0};
   bool wasFull = false;
 
   ~Shared() {
@@ -69,9 +78,14 @@ int playFromRing(jack_nframes_t frames, void* arg) {
   for (int c = 0; c < kChannels; ++c) {
     out[c] = static_cast<float*>(jack_port_get_buffer(s.ports[c], frames));
   }
+  uint32_t taken = s.framesTaken.load(std::memory_order_relaxed);
+  uint32_t held = s.framesWritten.load(std::memory_order_acquire) - taken;
   const int32_t asked = s.dropsAsked.load(std::memory_order_relaxed);
   if (asked != s.dropsDone.load(std::memory_order_relaxed)) {
-    jack_ringbuffer_read_advance(s.ring, jack_ringbuffer_read_space(s.ring));
+    jack_ringbuffer_read_advance(s.ring, held * kFrameBytes);
+    taken += held;
+    s.framesTaken.store(taken, std::memory_order_release);
+    held = 0;
     s.wasFull = false;
     s.dropsDone.store(asked, std::memory_order_relaxed);
   }
@@ -80,8 +94,7 @@ int playFromRing(jack_nframes_t frames, void* arg) {
     silence(out, 0, frames);
     return 0;
   }
-  const jack_nframes_t count = static_cast<jack_nframes_t>(
-      std::min<size_t>(jack_ringbuffer_read_space(s.ring) / kFrameBytes, frames));
+  const jack_nframes_t count = std::min<jack_nframes_t>(held, frames);
   // Every write and read moves whole frames through a ring of a power of two
   // bytes, so a frame never straddles its end.
   jack_ringbuffer_data_t parts[2];
@@ -100,6 +113,7 @@ int playFromRing(jack_nframes_t frames, void* arg) {
     done += inPart;
   }
   jack_ringbuffer_read_advance(s.ring, count * kFrameBytes);
+  s.framesTaken.store(taken + count, std::memory_order_release);
   silence(out, count, frames);
   const bool full = count == frames;
   if (!full && s.wasFull) {
@@ -146,6 +160,9 @@ bool JackClient::open(const std::string& device, double bufferSeconds) {
   if (!close()) {
     return false;
   }
+  // The threads libjack starts for the client (as it opens, and its process
+  // thread as it is activated) take no asynchronous signal.
+  const AsynchronousSignalsBlocked forItsThreads;
   jack_status_t status{};
   jack_client_t* const client = jack_client_open(fsoundClientName(), JackNoStartServer, &status);
   if (client == nullptr) {
@@ -224,8 +241,11 @@ int64_t JackClient::periodFrames() const {
 }
 
 int64_t JackClient::held() const {
-  return shared_ ? static_cast<int64_t>(jack_ringbuffer_read_space(shared_->ring) / kFrameBytes)
-                 : 0;
+  if (!shared_) {
+    return 0;
+  }
+  return shared_->framesWritten.load(std::memory_order_relaxed) -
+         shared_->framesTaken.load(std::memory_order_acquire);
 }
 
 int64_t JackClient::room() const {
@@ -240,13 +260,13 @@ void JackClient::write(const float* frames, int64_t count) {
   if (!shared_) {
     return;
   }
-  // Whole frames only: the ring's free bytes need not be a whole number of
-  // frames.
-  const auto fits = static_cast<int64_t>(jack_ringbuffer_write_space(shared_->ring) / kFrameBytes);
-  const int64_t written = std::min(count, fits);
+  const int64_t written = std::min(count, room());
   if (written > 0) {
     jack_ringbuffer_write(shared_->ring, reinterpret_cast<const char*>(frames),
                           static_cast<size_t>(written) * kFrameBytes);
+    shared_->framesWritten.store(
+        shared_->framesWritten.load(std::memory_order_relaxed) + static_cast<uint32_t>(written),
+        std::memory_order_release);
   }
 }
 

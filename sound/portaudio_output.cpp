@@ -5,6 +5,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "base/asynchronous_signals.h"
 #include "base/stream_format.h"
 #include "sound/bounded_call.h"
 #include "sound/fsound.h"
@@ -46,6 +47,9 @@ std::unique_ptr<PortAudioOutput<Sample>> PortAudioOutput<Sample>::open(PaDeviceI
   PaStream* stream = nullptr;
   {
     const RealTimeWhile asThePlayThread;
+    // The threads the stream's host API starts for it (the pulse plugin's
+    // client) take no asynchronous signal.
+    const AsynchronousSignalsBlocked forItsThreads;
     error = Pa_OpenStream(&stream, nullptr, &parameters, rate, paFramesPerBufferUnspecified,
                           paNoFlag, nullptr, nullptr);
   }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "base/asynchronous_signals.h"
 #include "sound/bounded_call.h"
 
 // PortAudio's hook for its own diagnostics ("Expression ... failed" on every
@@ -44,15 +45,22 @@ void quietDiagnostics() {
   PaUtil_SetDebugPrintFunction(ignoreMessage);
 }
 
-bool initialise() {
+// Starts PortAudio's host APIs. The threads they start (JACK's client's, the
+// pulse plugin's as ALSA's devices are listed) take no asynchronous signal.
+bool startHostApis() {
+  const AsynchronousSignalsBlocked forTheirThreads;
   quietDiagnostics();
+  const bool running = Pa_Initialize() == paNoError;
+  quietDiagnostics();
+  return running;
+}
+
+bool initialise() {
   // PortAudio's JACK client only lists the devices; the name PortAudio gives
   // its streams' clients goes to the one that plays (sound/jack_client.h).
   PaJack_SetClientName(kListingClientName);
   PaAlsa_SetNumPeriods(kAlsaPeriods);
-  const bool running = Pa_Initialize() == paNoError;
-  quietDiagnostics();
-  return running;
+  return startHostApis();
 }
 
 }  // namespace
@@ -103,10 +111,7 @@ bool restartPortAudio() {
     noteAbandonedStream();
     return false;
   }
-  quietDiagnostics();
-  const bool running = Pa_Initialize() == paNoError;
-  quietDiagnostics();
-  return running;
+  return startHostApis();
 }
 
 void recordHostErrorsOfThisThread() {

@@ -1,8 +1,11 @@
 #include "sound/recovery.h"
 
+#include <pthread.h>
+
 #include <system_error>
 #include <thread>
 
+#include "base/asynchronous_signals.h"
 #include "sound/fsound.h"
 #include "sound/retry_schedule.h"
 
@@ -25,12 +28,15 @@ DeviceRecovery::DeviceRecovery(std::shared_ptr<OutputDevice> device)
   auto ended = std::make_shared<std::promise<void>>();
   ended_ = ended->get_future();
   try {
-    std::thread([shared = shared_, ended]() mutable {
+    const AsynchronousSignalsBlocked fromItsStart;
+    std::thread recovery([shared = shared_, ended]() mutable {
       retry(shared);
       // The device is let go of before the end is told.
       shared.reset();
       ended->set_value();
-    }).detach();
+    });
+    pthread_setname_np(recovery.native_handle(), "recovery");
+    recovery.detach();
     running_ = true;
   } catch (const std::system_error&) {
     // No recovery: a lost device stays lost.

@@ -2,10 +2,10 @@
 
 #include <pthread.h>
 
-#include <csignal>
 #include <optional>
 #include <system_error>
 
+#include "base/asynchronous_signals.h"
 #include "base/stream_format.h"
 #include "sound/block_schedule.h"
 #include "sound/counters.h"
@@ -16,17 +16,6 @@
 namespace {
 
 constexpr const char* kNotReopened = "the device did not open again";
-
-// The play thread takes no asynchronous signal: a signal handler never
-// interrupts a fill call, and the program's other threads receive them.
-void blockAsynchronousSignals() {
-  sigset_t asynchronous;
-  sigfillset(&asynchronous);
-  for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS}) {
-    sigdelset(&asynchronous, synchronous);
-  }
-  pthread_sigmask(SIG_BLOCK, &asynchronous, nullptr);
-}
 
 }  // namespace
 
@@ -58,7 +47,11 @@ bool FSOUND_STREAM::play(std::shared_ptr<OutputDevice> device) {
     recovery_->deviceLost(lostAt_, resuming_ || stillLost);
   }
   try {
+    // The play thread takes no asynchronous signal: a signal handler never
+    // interrupts a fill call.
+    const AsynchronousSignalsBlocked fromItsStart;
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+    pthread_setname_np(thread_.native_handle(), "play");
   } catch (const std::system_error&) {
     recovery_.reset();
     device_->stop(false);
@@ -89,7 +82,6 @@ bool FSOUND_STREAM::StoppableClock::sleepUntil(SoundClock::time_point deadline) 
 }
 
 void FSOUND_STREAM::run(std::stop_token stop) {
-  blockAsynchronousSignals();
   // A fill then waits for no ordinary thread, however busy the machine.
   askForRealTime();
   StoppableClock clock(stop, *this);

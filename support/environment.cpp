@@ -1,5 +1,7 @@
 #include "support/environment.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
 
 extern char** environ;
@@ -25,4 +27,11 @@ std::vector<std::string> mergedEnvironment(const std::vector<std::string>& defau
     }
   }
   return kept;
+}
+
+void useEnvironment(const std::vector<std::string>& entries) {
+  for (const std::string& entry : entries) {
+    const size_t equals = entry.find('=');
+    setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
+  }
 }

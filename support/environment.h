@@ -8,3 +8,7 @@
 // in `changes` removes the variable.
 std::vector<std::string> mergedEnvironment(const std::vector<std::string>& defaults,
                                            const std::vector<std::string>& changes);
+
+// Puts NAME=value entries into the test's own environment, for the library
+// calls the test makes itself (a server's clients reach that server).
+void useEnvironment(const std::vector<std::string>& entries);

@@ -35,6 +35,9 @@ class JackServer {
   // eight, and no new server starts once they are taken.
   void kill();
   bool start();
+  // Sends the server a signal: SIGSTOP holds it still, answering no client,
+  // until SIGCONT.
+  void signal(int signalNumber) { server_->signal(signalNumber); }
 
   // Runs a JACK tool (jack_lsp, jack_rec...) against this server to its end;
   // whether it ended with exit code 0.

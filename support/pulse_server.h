@@ -21,6 +21,9 @@ class PulseServer : public SinkServer {
   // it again on the same socket. start() returns whether it takes clients.
   void kill();
   bool start();
+  // Sends the server a signal: SIGSTOP holds it still, answering no client,
+  // until SIGCONT.
+  void signal(int signalNumber) { server_->signal(signalNumber); }
 
  private:
   std::unique_ptr<ChildProcess> server_;

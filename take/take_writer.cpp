@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <utility>
 
+#include "base/asynchronous_signals.h"
 #include "base/stream_format.h"
 
 namespace {
@@ -112,14 +112,10 @@ TakeWriter::TakeWriter(SNDFILE* file, int fd, const std::string& path, size_t bl
                        size_t ringBlocks)
     : file_(file), fd_(fd), path_(path), queue_(blockBytes, ringBlocks) {
   sem_init(&wake_, 0, 0);
-  // The writer takes no asynchronous signal: they go to the threads that
-  // handle them.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  // The writer takes no asynchronous signal: they go to the main thread.
+  const AsynchronousSignalsBlocked fromItsStart;
   thread_ = std::thread([this] { run(); });
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  pthread_setname_np(thread_.native_handle(), "take writer");
 }
 
 TakeWriter::~TakeWriter() {

@@ -180,9 +180,6 @@ struct Ending {
   std::function<void(CapturedRun&, VirtualDisplay*)> act;
   // The signal it ends by; 0: exit code 1.
   int signal;
-  // Whether the ending comes as a signal from outside, which ThreadSanitizer
-  // holds back past the patience.
-  bool sentSignal;
   // Whether the window is on an X server of the test's own.
   bool onXServer = false;
 };
@@ -209,14 +206,14 @@ void loseDisplay(CapturedRun&, VirtualDisplay* display) {
 }
 
 const Ending kEndings[] = {
-    {"SigtermWav", "take.wav", sigterm, SIGTERM, true},
-    {"SigtermFlac", "take.flac", sigterm, SIGTERM, true},
-    {"CtrlCWav", "take.wav", ctrlC, SIGINT, true},
-    {"CtrlCFlac", "take.flac", ctrlC, SIGINT, true},
-    {"HangUpWav", "take.wav", hangUp, SIGHUP, false},
-    {"HangUpFlac", "take.flac", hangUp, SIGHUP, false},
-    {"LostDisplayWav", "take.wav", loseDisplay, 0, false, true},
-    {"LostDisplayFlac", "take.flac", loseDisplay, 0, false, true},
+    {"SigtermWav", "take.wav", sigterm, SIGTERM},
+    {"SigtermFlac", "take.flac", sigterm, SIGTERM},
+    {"CtrlCWav", "take.wav", ctrlC, SIGINT},
+    {"CtrlCFlac", "take.flac", ctrlC, SIGINT},
+    {"HangUpWav", "take.wav", hangUp, SIGHUP},
+    {"HangUpFlac", "take.flac", hangUp, SIGHUP},
+    {"LostDisplayWav", "take.wav", loseDisplay, 0, true},
+    {"LostDisplayFlac", "take.flac", loseDisplay, 0, true},
 };
 
 class TakeEndingTest : public testing::TestWithParam<Ending> {};
@@ -226,11 +223,6 @@ class TakeEndingTest : public testing::TestWithParam<Ending> {};
 // written out when the process ended.
 TEST_P(TakeEndingTest, HoldsEveryBlockPlayedBeforeTheEnd) {
   const Ending& ending = GetParam();
-#if defined(__SANITIZE_THREAD__)
-  if (ending.sentSignal) {
-    GTEST_SKIP() << "ThreadSanitizer delays signals sent from outside; the other builds run this";
-  }
-#endif
   std::unique_ptr<VirtualDisplay> display;
   if (ending.onXServer) {
     display = std::make_unique<VirtualDisplay>();

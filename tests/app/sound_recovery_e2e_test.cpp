@@ -2,10 +2,11 @@
 // server started by the test in a private folder and ended by it: a JACK
 // server killed (then "." or Escape in the window on an Xvfb of the test's
 // own), a program stopped by Ctrl-Z for longer than JACK waits on a client,
-// and a PulseAudio server killed and started again, or whose sink is
-// suspended and resumed. The loss is told at once, the program ends at once
-// whatever the server does, with the summary and the terminal as it was, and
-// a server that comes back gets the sound again.
+// or while its JACK or PulseAudio server is held still, and a PulseAudio
+// server killed and started again, or whose sink is suspended and resumed.
+// The loss is told at once, the program ends at once whatever the server
+// does, with the summary and the terminal as it was, and a server that comes
+// back gets the sound again.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -13,7 +14,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "support/row_name.h"
 #include "support/sound_file.h"
 #include "support/synth_process.h"
+#include "support/thread_signals.h"
 #include "support/virtual_display.h"
 #include "support/wait_until.h"
 
@@ -305,6 +309,90 @@ INSTANTIATE_TEST_SUITE_P(Servers, PulseRecoveryTest,
                                          PulseRow{"SinkSuspendedThenResumed", kSuspend, kResume,
                                                   true},
                                          PulseRow{"ServerKilledThenStartedAgain", {}, {}, true}),
+                         RowName());
+
+// Which server the program plays through while it is held still.
+struct HeldServerRow {
+  const char* name;
+  bool jack;  // JACK; otherwise PulseAudio
+};
+
+void PrintTo(const HeldServerRow& row, std::ostream* os) {
+  *os << row.name;
+}
+
+class CtrlZWithTheServerHeldTest : public testing::TestWithParam<HeldServerRow> {};
+
+// Ctrl-Z while the server answers nothing (SIGSTOP): each call that waits on
+// it as the device closes is left behind on a bounded call's thread, still
+// there when SIGCONT comes. Every thread but the main one holds the signals
+// the program handles off, so the handlers run on the main thread alone; the
+// program goes on and ends at "." with code 0, which under ThreadSanitizer
+// also says that it reported no race.
+TEST_P(CtrlZWithTheServerHeldTest, OnlyTheMainThreadTakesTheSignalsWhileABoundedCallWaits) {
+  std::unique_ptr<JackServer> jack;
+  std::unique_ptr<PulseServer> pulse;
+  if (GetParam().jack) {
+    jack = std::make_unique<JackServer>();
+    ASSERT_TRUE(jack->ready()) << jack->log();
+  } else {
+    pulse = std::make_unique<PulseServer>();
+    ASSERT_TRUE(pulse->ready()) << pulse->log();
+  }
+  const auto signalServer = [&](int signalNumber) {
+    jack ? jack->signal(signalNumber) : pulse->signal(signalNumber);
+  };
+  // The server goes on again whatever happens, and a JACK server is ended
+  // only once it serves again, done with the clients the program left:
+  // ended before then, it would leave its entry in the machine's registry.
+  const std::shared_ptr<void> goesOn(nullptr, [&](void*) {
+    signalServer(SIGCONT);
+    if (jack) {
+      jack->run({"timeout", "5", "jack_lsp"}, "jack_lsp_at_end.log");
+    }
+  });
+
+  PseudoTerminal terminal;
+  SynthProcess synth(terminal,
+                     programEnvironment(jack ? jack->environment() : pulse->environment()));
+  if (jack) {
+    ASSERT_NO_FATAL_FAILURE(start(synth, "3", "ASIO Driver list\n" + kRule + "1 - system\n"));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(
+        start(synth, "1", "Direct Sound Driver list\n" + kRule + "1 - default\n"));
+  }
+  signalServer(SIGSTOP);
+  synth.type("\x1a");
+  ASSERT_EQ(synth.waitForStop(), SIGTSTP) << synth.output();
+
+  const std::vector<ThreadSignals> threads = threadSignals(synth.pid());
+  EXPECT_TRUE(std::any_of(threads.begin(), threads.end(), [](const ThreadSignals& thread) {
+    return thread.name == "bounded call";
+  })) << "no call left waiting on the server";
+  for (const ThreadSignals& thread : threads) {
+    if (thread.tid != synth.pid()) {
+      EXPECT_EQ(letThrough(thread, handledSignals()), "")
+          << thread.name << " (" << thread.tid << ")";
+    }
+  }
+
+  kill(synth.pid(), SIGCONT);
+  const std::string raw = describe(rawInputSettings(terminal.initial()));
+  EXPECT_TRUE(waitUntil([&] { return describe(terminal.settings()) == raw; }))
+      << "not raw again once continued";
+  signalServer(SIGCONT);
+  synth.type(".");
+  const int status = synth.waitForExit(kEndsWithinMs);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
+  EXPECT_EQ(describe(terminal.settings()), describe(terminal.initial()));
+  if (jack) {
+    EXPECT_TRUE(jack->run({"timeout", "5", "jack_lsp"}, "jack_lsp.log")) << jack->log();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, CtrlZWithTheServerHeldTest,
+                         testing::Values(HeldServerRow{"Jack", true},
+                                         HeldServerRow{"PulseAudio", false}),
                          RowName());
 
 }  // namespace

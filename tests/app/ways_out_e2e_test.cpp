@@ -72,9 +72,6 @@ struct WayOut {
   bool plays = true;
   // What the test does once the program plays (or once it has the keys).
   std::function<void(Playing&)> leave = [](Playing&) {};
-  // Whether the way out is a signal from outside, which ThreadSanitizer holds
-  // back to its own points of interception, at times past the patience.
-  bool sentSignal = false;
   // How it must end: killed by `signal`, or else with `exitCode`.
   int signal = 0;
   int exitCode = 0;
@@ -125,7 +122,6 @@ std::vector<WayOut> waysOut() {
   }
   {
     WayOut way{"PipedKeysThenSigterm"};
-    way.sentSignal = true;
     way.keysFromPipe = true;
     way.leave = [](Playing& run) { kill(run.synth.pid(), SIGTERM); };
     way.signal = SIGTERM;
@@ -133,7 +129,6 @@ std::vector<WayOut> waysOut() {
   }
   {
     WayOut way{"PipedKeysThenCtrlC"};
-    way.sentSignal = true;
     way.keysFromPipe = true;
     way.leave = [](Playing& run) { run.synth.type("\x03"); };
     way.signal = SIGINT;
@@ -141,7 +136,6 @@ std::vector<WayOut> waysOut() {
   }
   {
     WayOut way{"CtrlBackslash"};
-    way.sentSignal = true;
     way.leave = [](Playing& run) { run.synth.type("\x1c"); };
     way.signal = SIGQUIT;
     ways.push_back(way);
@@ -158,7 +152,6 @@ std::vector<WayOut> waysOut() {
   }
   {
     WayOut way{"CtrlZThenContinued"};
-    way.sentSignal = true;
     way.leave = [](Playing& run) {
       run.synth.type("\x1a");
       ASSERT_EQ(run.synth.waitForStop(), SIGTSTP);
@@ -250,11 +243,6 @@ class WaysOutTest : public testing::TestWithParam<WayOut> {};
 
 TEST_P(WaysOutTest, EndsAsItShouldWithTheTerminalAsItWas) {
   const WayOut& way = GetParam();
-#if defined(__SANITIZE_THREAD__)
-  if (way.sentSignal) {
-    GTEST_SKIP() << "ThreadSanitizer delays signals sent from outside; the other builds run this";
-  }
-#endif
   std::unique_ptr<VirtualDisplay> display;
   SynthLaunch launch;
   launch.environment = way.environment;

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/environment.h"
 #include "support/jack_server.h"
 #include "support/row_name.h"
 #include "support/wait_until.h"
@@ -24,14 +24,6 @@ constexpr double kBufferSeconds = 0.4;
 constexpr int64_t kServerPeriod = 1024;
 // Far longer than the buffer takes to play, however busy the machine.
 constexpr milliseconds kPatience{10000};
-
-// The test's clients reach its server and no other.
-void useServer(const JackServer& server) {
-  for (const std::string& entry : server.environment()) {
-    const size_t equals = entry.find('=');
-    setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
-  }
-}
 
 // Writes as many frames of a quiet constant as there is room for; how many.
 int64_t fill(JackClient& output) {
@@ -51,7 +43,7 @@ class JackClientRateTest : public testing::TestWithParam<RateRow> {};
 TEST_P(JackClientRateTest, PlaysWhatItHoldsAtTheServersRateAndCountsTheGapOnce) {
   JackServer server(GetParam().rate);
   ASSERT_TRUE(server.ready()) << server.log();
-  useServer(server);
+  useEnvironment(server.environment());
   JackClient output;
   ASSERT_TRUE(output.open("system", kBufferSeconds));
   EXPECT_EQ(output.rate(), GetParam().rate);
@@ -84,7 +76,7 @@ class JackClientTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ready()) << server.log();
-    useServer(server);
+    useEnvironment(server.environment());
   }
 
   JackServer server;
