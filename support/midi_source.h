@@ -24,8 +24,9 @@ class MidiSource {
   bool ready() const { return ready_; }
   std::string port() const { return name_ + ":out"; }
 
-  // Sends one event, given in hex ("90 4a 40"), and waits until it is in the
-  // graph: when its period began, in the steady clock's nanoseconds; nothing
+  // Sends one event, given in hex ("90 4a 40"), or several in one period
+  // ("b0 07 64, 90 4a 40"), and waits until they are in the graph: when the
+  // period of the last began, in the steady clock's nanoseconds; nothing
   // when it was not sent within the patience.
   std::optional<int64_t> send(const std::string& hex);
   // From now on `perSecond` events a second: notes, controllers, programs.

@@ -5,10 +5,11 @@
 // registers the MIDI output port NAME:out (with --physical flagged as a
 // device's port, as a MIDI keyboard's is) and prints "ready" once it is
 // active. Each line on its standard input is then one of:
-//   90 4a 40        an event, in hex, sent at the start of the next period;
-//                   once sent, "T sent K" is printed: T the steady clock's
-//                   nanoseconds at the start of the period's callback, K the
-//                   count of events sent so far
+//   90 4a 40        an event, in hex, sent at the start of the next period
+//                   (or several, "b0 07 64, 90 4a 40"); once sent, "T sent K"
+//                   is printed: T the steady clock's nanoseconds at the start
+//                   of the callback of the period that took the last of them,
+//                   K the count of lines sent so far
 //   stream N        from now on N events a second without end: note-ons and
 //                   note-offs of ever other notes, modulation wheel moves and
 //                   program changes, in turn
@@ -120,28 +121,41 @@ int main(int argc, char** argv) {
     std::istringstream words(line);
     std::string first;
     words >> first;
+    if (first.empty()) {
+      continue;
+    }
     if (first == "stream") {
       int32_t perSecond = 0;
       words >> perSecond;
       source.perSecond.store(perSecond, std::memory_order_relaxed);
       continue;
     }
-    Event event{{0, 0, 0}, 0};
-    for (std::string hex = first; !hex.empty() && event.size < 3; hex.clear(), words >> hex) {
-      event.bytes[event.size++] = static_cast<uint8_t>(std::stoul(hex, nullptr, 16));
+    std::istringstream events(line);
+    int pushed = 0;
+    for (std::string text; std::getline(events, text, ',');) {
+      std::istringstream bytes(text);
+      Event event{{0, 0, 0}, 0};
+      for (std::string hex; event.size < 3 && bytes >> hex;) {
+        event.bytes[event.size++] = static_cast<uint8_t>(std::stoul(hex, nullptr, 16));
+      }
+      if (event.size > 0 && source.events.push(event)) {
+        ++pushed;
+      }
     }
-    if (event.size == 0) {
+    if (pushed == 0) {
       continue;
     }
-    source.events.push(event);
-    while (true) {
+    int64_t last = 0;
+    while (pushed > 0) {
       if (const auto time = source.sentTimes.pop()) {
-        std::printf("%lld sent %d\n", static_cast<long long>(*time), ++sent);
-        std::fflush(stdout);
-        break;
+        last = *time;
+        --pushed;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    std::printf("%lld sent %d\n", static_cast<long long>(last), ++sent);
+    std::fflush(stdout);
   }
   jack_client_close(client);
   return 0;
