@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   std::mt19937 random{std::random_device{}()};
   // Two blocks of wait: any moment of the fill cycle.
   std::uniform_int_distribution<int> pause(0, 372);
-  if (midi && !synth.waitFor("MIDI: connected keyboard:out\n")) {
+  if (midi && (!synth.waitFor("MIDI: connected keyboard:out\n") || !source->waitConnected())) {
     std::printf("the MIDI input did not connect:\n%s\n", synth.output().c_str());
     return 1;
   }

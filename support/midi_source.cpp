@@ -50,6 +50,11 @@ std::optional<int64_t> MidiSource::send(const std::string& hex) {
   return std::strtoll(received.c_str() + (line == std::string::npos ? 0 : line + 1), nullptr, 10);
 }
 
+bool MidiSource::waitConnected() {
+  write("connected");
+  return output_.waitFor("connected " + std::to_string(++connectedAsked_) + "\n");
+}
+
 void MidiSource::stream(int perSecond) {
   write("stream " + std::to_string(perSecond));
 }

@@ -29,6 +29,9 @@ class MidiSource {
   // period of the last began, in the steady clock's nanoseconds; nothing
   // when it was not sent within the patience.
   std::optional<int64_t> send(const std::string& hex);
+  // Waits until JACK plays its port's connection, so that an event sent
+  // after is taken; false when that has not come within the patience.
+  bool waitConnected();
   // From now on `perSecond` events a second: notes, controllers, programs.
   void stream(int perSecond);
 
@@ -41,4 +44,5 @@ class MidiSource {
   std::unique_ptr<ChildProcess> process_;
   bool ready_ = false;
   int sent_ = 0;
+  int connectedAsked_ = 0;
 };

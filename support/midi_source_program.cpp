@@ -10,6 +10,10 @@
 //                   is printed: T the steady clock's nanoseconds at the start
 //                   of the callback of the period that took the last of them,
 //                   K the count of lines sent so far
+//   connected       waits until the port is connected in the graph JACK
+//                   plays (an event sent before may find no connection
+//                   yet), then prints "connected K", K the count of such
+//                   lines
 //   stream N        from now on N events a second without end: note-ons and
 //                   note-offs of ever other notes, modulation wheel moves and
 //                   program changes, in turn
@@ -117,11 +121,20 @@ int main(int argc, char** argv) {
 
   std::string line;
   int sent = 0;
+  int connected = 0;
   while (std::getline(std::cin, line)) {
     std::istringstream words(line);
     std::string first;
     words >> first;
     if (first.empty()) {
+      continue;
+    }
+    if (first == "connected") {
+      while (jack_port_connected(source.port) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      std::printf("connected %d\n", ++connected);
+      std::fflush(stdout);
       continue;
     }
     if (first == "stream") {

@@ -176,6 +176,7 @@ TEST(MidiTest, APhysicalPortThatAppearsWhilePlayingIsConnectedAndPlays) {
                       (server.folder() / "keyboard.log").string());
   ASSERT_TRUE(keyboard.ready()) << server.folder().read("keyboard.log");
   ASSERT_TRUE(synth.waitFor("MIDI: connected keyboard:out\n")) << synth.output();
+  ASSERT_TRUE(keyboard.waitConnected());
   const size_t before = synth.output().size();
   ASSERT_TRUE(keyboard.send("90 4a 40"));
   EXPECT_TRUE(synth.waitFor("Note [63] -> ", before)) << synth.output();
@@ -199,6 +200,7 @@ TEST(MidiTest, ControllersAndAProgramChangeActAsTheirKeysDo) {
                                                          "--record", take.string()}});
   ASSERT_NO_FATAL_FAILURE(start(synth));
   ASSERT_TRUE(synth.waitFor("MIDI: connected player:out\n")) << synth.output();
+  ASSERT_TRUE(source.waitConnected());
 
   // Attack time at 5, on channel 2: 500; the same on channel 1 is not ours.
   size_t from = synth.output().size();
@@ -312,6 +314,7 @@ TEST(MidiTest, ADenseStreamWhileKeysAreTypedEndsCleanly) {
                                            .arguments = {"--midi=stream:out"}});
   ASSERT_NO_FATAL_FAILURE(start(synth));
   ASSERT_TRUE(synth.waitFor("MIDI: connected stream:out\n")) << synth.output();
+  ASSERT_TRUE(source.waitConnected());
   source.stream(1000);
   const std::string keys = "xazsq+rf7ty,;:=cvbn";
   for (int round = 0; round < 6; ++round) {
