@@ -177,9 +177,16 @@ TEST(MidiTest, APhysicalPortThatAppearsWhilePlayingIsConnectedAndPlays) {
   ASSERT_TRUE(keyboard.ready()) << server.folder().read("keyboard.log");
   ASSERT_TRUE(synth.waitFor("MIDI: connected keyboard:out\n")) << synth.output();
   ASSERT_TRUE(keyboard.waitConnected());
+  // The server plays a new connection from a period it does not tell, later
+  // under ThreadSanitizer than the source's port shows it: a note pressed
+  // before is lost, as from a real keyboard, so the key is pressed again
+  // until one is played. That every note sent over a connection in play
+  // arrives, the other tests hold.
   const size_t before = synth.output().size();
-  ASSERT_TRUE(keyboard.send("90 4a 40"));
-  EXPECT_TRUE(synth.waitFor("Note [63] -> ", before)) << synth.output();
+  EXPECT_TRUE(waitUntil([&] {
+    keyboard.send("90 4a 40");
+    return synth.waitFor("Note [63] -> ", before, 200);
+  })) << synth.output();
   expectExitsAtOnce(synth);
 }
 
