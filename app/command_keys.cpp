@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "console/output.h"
+#include "midi/midi_interpreter.h"
 #include "synth/voice.h"
 #include "synth/wave.h"
 
@@ -185,21 +186,60 @@ void clampAll() {
   }
 }
 
-void printStatusReport() {
+Relaxed<float>& controlled(Control control) {
+  switch (control) {
+    case Control::osc1Amplitude:
+      return osc1->ampl;
+    case Control::lfo1Amplitude:
+      return lfo1->ampl;
+    case Control::lfo2Frequency:
+      return lfo2->freq;
+    case Control::lfo2Amplitude:
+      return lfo2->ampl;
+    case Control::attack:
+      return vca->attack;
+    case Control::decay:
+      return vca->decay;
+  }
+  return osc1->ampl;
+}
+
+}  // namespace
+
+void printCommandStatus() {
   std::printf("Note [%d] -> [%f]\n", int32_t{note}, static_cast<double>(osc1->freq));
   for (const Oscillator* o : {osc1, lfo1, lfo2, lfo3, lfo4}) {
     o->printStatus();
   }
   vca->printStatus();
+  consoleOutputEndReport();
 }
 
-}  // namespace
+void applyMidiCommand(const MidiCommand& command) {
+  switch (command.kind) {
+    case MidiCommand::Kind::none:
+      break;
+    case MidiCommand::Kind::play:
+      playNote(command.note);
+      break;
+    case MidiCommand::Kind::release:
+      vca->noteOff();
+      break;
+    case MidiCommand::Kind::control:
+      controlled(command.setting.control) = static_cast<float>(command.setting.value);
+      break;
+    case MidiCommand::Kind::wave:
+      osc1WaveSel = command.wave;
+      break;
+  }
+  selectWaves();
+  clampAll();
+}
 
 void handleCommandKey(unsigned char key) {
   firstKeys(key);
   selectWaves();
   secondKeys(key);
   clampAll();
-  printStatusReport();
-  consoleOutputEndReport();
+  printCommandStatus();
 }

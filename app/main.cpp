@@ -5,6 +5,7 @@
 #include "app/command_keys.h"
 #include "app/command_line.h"
 #include "app/lost_sound.h"
+#include "app/midi_input.h"
 #include "app/playback.h"
 #include "app/recording.h"
 #include "app/window.h"
@@ -45,28 +46,34 @@ void printHelp() {
 }
 
 // Plays until the user quits: "." on the console, or Escape or the close
-// button in the window. Each pass waits for a key, a window event or the end
-// of a fill call (the gate closes only inside a fill), then runs the
-// auto-play check. Ctrl-Z stops the sound before the process stops, and
-// starts it again when the process goes on.
+// button in the window. Each pass waits for a key, a window event, the end
+// of a fill call (the gate closes only inside a fill) or MIDI, applies what
+// MIDI brought, then runs the auto-play check, so that the gate a MIDI
+// note-off closes is answered in the same pass. Ctrl-Z stops the sound and
+// closes the MIDI input before the process stops, and starts them again when
+// the process goes on.
 void play() {
   const int stopFd = deferConsoleStops();
   for (;;) {
     if (takeConsoleStop()) {
       fsoundPauseStreams();
+      pauseMidi();
       consoleStopNow();
+      resumeMidi();
       fsoundResumeStreams();
     }
     if (!pumpWindowEvents()) {
       return;
     }
     fsoundTakeFillEvents();
+    takeMidi();
     const bool posted = autoPlayCheck();
     reportLostSound();
     reportRecording();
     const int windowFd = windowEventFd();
     const int fillFd = fsoundFillEventFd();
-    if (!consoleKeyWaiting(passWaitMs(posted, windowFd, fillFd), {windowFd, fillFd, stopFd})) {
+    if (!consoleKeyWaiting(passWaitMs(posted, windowFd, fillFd),
+                           {windowFd, fillFd, stopFd, midiWakeFd()})) {
       continue;
     }
     const int key = consoleReadKey();
@@ -117,6 +124,7 @@ int main(int argc, char** argv) {
   // A sound library that did not start ends the program here, its reason
   // the last thing on the console.
   const SoundSetup setup = setupSound();
+  int exitCode = 0;
   if (setup == SoundSetup::failed) {
     return 1;
   }
@@ -130,17 +138,24 @@ int main(int argc, char** argv) {
     createVoice();
     startPlayback();
     consoleOutputStart();
-    play();
+    // After the sound, whose JACK client, when it has one, opens first.
+    if (commandLine.midi && !startMidi(commandLine.midiSource, commandLine.midiChannel)) {
+      std::fprintf(stderr, "synth: cannot start the MIDI input: out of threads or descriptors\n");
+      exitCode = 1;
+    } else {
+      play();
+    }
   }
 
-  // Every way out the user asks for ends here: the stream and the sound
-  // library closed, the take closed, the lost sound summed up, the terminal
-  // put back.
+  // Every way out the user asks for ends here: the MIDI input, the stream
+  // and the sound library closed, the take closed, the lost sound summed up,
+  // the terminal put back.
+  stopMidi();
   stopPlayback();
   stopRecording();
   reportRecording();
   reportLostSoundSummary();
   reportRecordingSummary();
   consoleRestore();
-  return 0;
+  return exitCode;
 }

@@ -19,6 +19,8 @@ class Pipe {
   // Reads from the pipe until all it has given holds `text`; false when that
   // has not come within the patience, or the pipe ended first.
   bool waitFor(const std::string& text);
+  // All the pipe has given to waitFor so far.
+  const std::string& received() const { return read_; }
 
  private:
   void closeEnd(int end);

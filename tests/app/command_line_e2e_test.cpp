@@ -36,7 +36,7 @@ const LineCase kLines[] = {
      {"--help"},
      0,
      "Usage: synth [OPTION]...\n",
-     "  --record FILE  record what plays into FILE; .wav or .flac\n",
+     "  --midi=PORT         play MIDI from the JACK port PORT, e.g. --midi=midiseq:out\n",
      ""},
     {"Version", {"--version"}, 0, "synth " SYNTH_VERSION "\n", "", ""},
     {"UnknownOption", {"--bogus"}, 2, "", "", "synth: unknown option '--bogus'\n" + kTryHelp},

@@ -16,6 +16,9 @@ struct LineCase {
   Action action;
   std::string recordPath = {};
   std::string error = {};
+  bool midi = false;
+  std::string midiSource = {};
+  int midiChannel = 0;
 };
 
 void PrintTo(const LineCase& line, std::ostream* os) {
@@ -53,6 +56,50 @@ const LineCase kLines[] = {
      Action::error,
      "",
      "option '--record' given twice"},
+    {"Midi", {"--midi"}, Action::play, "", "", true},
+    {"MidiFromAPort", {"--midi=midiseq:out"}, Action::play, "", "", true, "midiseq:out"},
+    {"MidiOnAChannel", {"--midi", "--midi-channel", "16"}, Action::play, "", "", true, "", 16},
+    {"MidiChannelWithEquals",
+     {"--midi-channel=1", "--midi=a:b", "--record", "t.wav"},
+     Action::play,
+     "t.wav",
+     "",
+     true,
+     "a:b",
+     1},
+    {"MidiWithAnEmptyPort", {"--midi="}, Action::error, "", "option '--midi=' needs a PORT"},
+    {"MidiTwice", {"--midi", "--midi=a:b"}, Action::error, "", "option '--midi' given twice"},
+    {"MidiChannel0",
+     {"--midi", "--midi-channel=0"},
+     Action::error,
+     "",
+     "option '--midi-channel' needs a channel from 1 to 16"},
+    {"MidiChannel17",
+     {"--midi", "--midi-channel", "17"},
+     Action::error,
+     "",
+     "option '--midi-channel' needs a channel from 1 to 16"},
+    {"MidiChannelNotANumber",
+     {"--midi", "--midi-channel=2x"},
+     Action::error,
+     "",
+     "option '--midi-channel' needs a channel from 1 to 16"},
+    {"MidiChannelWithoutItsValue",
+     {"--midi", "--midi-channel"},
+     Action::error,
+     "",
+     "option '--midi-channel' needs a channel from 1 to 16"},
+    {"MidiChannelWithoutMidi",
+     {"--midi-channel=3"},
+     Action::error,
+     "",
+     "option '--midi-channel' needs '--midi'"},
+    {"MidiChannelTwice",
+     {"--midi", "--midi-channel=3", "--midi-channel=4"},
+     Action::error,
+     "",
+     "option '--midi-channel' given twice"},
+    {"MidiWithAnUnknownSuffix", {"--midiport"}, Action::error, "", "unknown option '--midiport'"},
 };
 
 class CommandLineTest : public testing::TestWithParam<LineCase> {};
@@ -71,6 +118,9 @@ TEST_P(CommandLineTest, ParsesAsExpected) {
   EXPECT_EQ(parsed.action, line.action);
   EXPECT_EQ(parsed.recordPath, line.recordPath);
   EXPECT_EQ(parsed.error, line.error);
+  EXPECT_EQ(parsed.midi, line.midi);
+  EXPECT_EQ(parsed.midiSource, line.midiSource);
+  EXPECT_EQ(parsed.midiChannel, line.midiChannel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, CommandLineTest, testing::ValuesIn(kLines),
