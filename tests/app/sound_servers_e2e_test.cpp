@@ -133,7 +133,9 @@ void hearTheNoteOfXOnJackPorts(SynthProcess& synth, const std::vector<std::strin
                                const std::vector<std::string>& ports = {"PortAudio:out_0",
                                                                         "PortAudio:out_1"}) {
   const std::filesystem::path wav = folder / "synth.wav";
-  std::vector<std::string> command = {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16"};
+  // A ring of some 5 s, so that a busy machine never makes jack_rec drop frames.
+  std::vector<std::string> command = {"jack_rec", "-f", wav.string(), "-d",    "3",
+                                      "-b",       "16", "-B",         "262144"};
   command.insert(command.end(), ports.begin(), ports.end());
   ChildProcess recorder(command, environment, (folder / "jack_rec.log").string());
   std::this_thread::sleep_for(milliseconds(1000));
@@ -219,14 +221,25 @@ TEST(SoundServerTest, AlsaDeviceWithout44100HzPlaysTheNoteOfX) {
 }
 
 // Every file in the machine's JACK metadata database, which every JACK client
-// of this user opens in /dev/shm, one after the other.
-std::string jackDatabaseText() {
-  std::string text;
+// of this user opens in /dev/shm, one after the other; nothing when the
+// folder or one of its files cannot be read.
+std::optional<std::string> jackDatabaseText() {
   const std::filesystem::path folder = "/dev/shm/jack_db-" + std::to_string(getuid());
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    std::ifstream file(entry.path(), std::ios::binary);
+  std::error_code error;
+  std::filesystem::directory_iterator entry(folder, error);
+  if (error) {
+    return std::nullopt;
+  }
+  std::string text;
+  for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    std::ifstream file(entry->path(), std::ios::binary);
     text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad()) {
+      return std::nullopt;
+    }
+  }
+  if (error) {
+    return std::nullopt;
   }
   return text;
 }
@@ -245,7 +258,10 @@ size_t count(const std::string& text, const std::string& part) {
 TEST(SoundServerTest, JackWithStandardOutputClosedLeavesTheDatabaseAlone) {
   JackServer server;
   ASSERT_TRUE(server.ready()) << server.log();
-  const std::string before = jackDatabaseText();
+  // The server has opened the database: there is something to compare.
+  const std::optional<std::string> before = jackDatabaseText();
+  ASSERT_TRUE(before) << "cannot read the JACK database";
+  ASSERT_FALSE(before->empty()) << "no JACK database";
   PseudoTerminal terminal;
   SynthLaunch launch{.environment = server.environment(), .closed = {1}};
   SynthProcess synth(terminal, launch);
@@ -278,9 +294,10 @@ TEST(SoundServerTest, JackWithStandardOutputClosedLeavesTheDatabaseAlone) {
       << server.folder().read("jack_lsp_after.log");
   EXPECT_NE(server.folder().read("jack_lsp_after.log").find("system:playback_1"), std::string::npos)
       << server.folder().read("jack_lsp_after.log");
-  const std::string after = jackDatabaseText();
+  const std::optional<std::string> after = jackDatabaseText();
+  ASSERT_TRUE(after) << "cannot read the JACK database";
   for (const char* printed : {"Driver list", "Note ["}) {
-    EXPECT_EQ(count(after, printed), count(before, printed)) << "printed into the database";
+    EXPECT_EQ(count(*after, printed), count(*before, printed)) << "printed into the database";
   }
 }
 
