@@ -276,7 +276,7 @@ TEST(SoundServerTest, JackWithStandardOutputClosedLeavesTheDatabaseAlone) {
   bool playing = false;
   for (int waited = 0; waited < kPatienceMs && !playing; waited += 100) {
     std::this_thread::sleep_for(milliseconds(100));
-    playing = server.run({"jack_lsp"}, "jack_lsp.log") &&
+    playing = server.run({"timeout", "10", "jack_lsp"}, "jack_lsp.log") &&
               server.folder().read("jack_lsp.log").find("PortAudio:out_0") != std::string::npos;
   }
   ASSERT_TRUE(playing) << server.folder().read("jack_lsp.log") << synth.output();
@@ -290,7 +290,7 @@ TEST(SoundServerTest, JackWithStandardOutputClosedLeavesTheDatabaseAlone) {
   const int status = synth.waitForExit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
 
-  EXPECT_TRUE(server.run({"jack_lsp"}, "jack_lsp_after.log"))
+  EXPECT_TRUE(server.run({"timeout", "10", "jack_lsp"}, "jack_lsp_after.log"))
       << server.folder().read("jack_lsp_after.log");
   EXPECT_NE(server.folder().read("jack_lsp_after.log").find("system:playback_1"), std::string::npos)
       << server.folder().read("jack_lsp_after.log");
