@@ -22,7 +22,6 @@
 #include "support/pipe_reading.h"
 #include "support/private_folder.h"
 #include "support/synth_process.h"
-#include "support/wait_until.h"
 
 namespace {
 
@@ -63,6 +62,19 @@ int noteStarts(const std::vector<int16_t>& sound, size_t from, size_t to) {
     }
   }
   return starts;
+}
+
+// Reads the capture every 50 ms until `enough` holds of it, at most 30 s,
+// however late a busy machine plays; whether it held.
+template <typename Enough>
+bool waitForCapture(const std::filesystem::path& capture, Enough enough) {
+  for (int waited = 0; waited < 30000; waited += 50) {
+    if (enough(captured(capture))) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return enough(captured(capture));
 }
 
 int peakOf(const std::vector<int16_t>& sound, size_t from, size_t to) {
@@ -158,8 +170,9 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   // Notes go on starting by themselves, about one a second of sound: four
   // seconds of it hold three starts or more, however late a busy machine
   // fills them.
-  EXPECT_TRUE(waitUntil([&] { return captured(capture).size() >= stalledFrom + 4 * kRate; }))
-      << "the sound stopped";
+  EXPECT_TRUE(waitForCapture(capture, [&](const std::vector<int16_t>& s) {
+    return s.size() >= stalledFrom + 4 * kRate;
+  })) << "the sound stopped";
   std::vector<int16_t> sound = captured(capture);
   EXPECT_GE(noteStarts(sound, stalledFrom, sound.size()), 3) << "auto-play stopped";
 
@@ -169,8 +182,8 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   synth.type(quieter);
   ASSERT_TRUE(terminal.keysTaken()) << "the program stopped taking keys";
   size_t silentFrom = 0;
-  EXPECT_TRUE(waitUntil([&] {
-    sound = captured(capture);
+  EXPECT_TRUE(waitForCapture(capture, [&](const std::vector<int16_t>& s) {
+    sound = s;
     size_t end = sound.size();
     while (end > stalledFrom && sound[end - 1] == 0) {
       --end;
@@ -180,8 +193,9 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   })) << "keys did not act";
   // Ten seconds without a reader in all, and at least 2 s of silence.
   std::this_thread::sleep_until(stallStart + seconds(10));
-  EXPECT_TRUE(waitUntil([&] { return captured(capture).size() >= silentFrom + 2 * kRate; }))
-      << "the sound stopped";
+  EXPECT_TRUE(waitForCapture(capture, [&](const std::vector<int16_t>& s) {
+    return s.size() >= silentFrom + 2 * kRate;
+  })) << "the sound stopped";
   sound = captured(capture);
   EXPECT_EQ(peakOf(sound, silentFrom, sound.size()), 0) << "keys did not act";
   EXPECT_GT(noteStarts(sound, stalledFrom, silentFrom), 0);
