@@ -101,10 +101,12 @@ inline Sound leftChannel(const Recording& stereo, int64_t first, int64_t count) 
   return left;
 }
 
-// A gap: two or more frames in a row whose left sample is 0, where a device
-// or server played silence in place of a block that came late (or a note
-// ended). A note at an audible level never has two zero samples in a row.
+// A gap: two or more frames in a row whose left sample is within
+// kGapLevel of 0, where a device or server played silence in place of a block
+// that came late (or a note ended); a server that resamples leaves a little
+// around it. A note at an audible level never has two such samples in a row.
 constexpr int64_t kGapFrames = 2;
+constexpr int kGapLevel = 8;
 // Frames left out at each side of a gap, where a server's own resampler
 // smears its edges.
 constexpr int64_t kGapEdgeFrames = 32;
@@ -123,7 +125,7 @@ inline std::vector<std::pair<int64_t, int64_t>> wholeRuns(const Recording& stere
     int64_t gapEnd = end;
     for (int64_t i = begin; i < end && gapBegin == end;) {
       int64_t zeros = i;
-      while (zeros < end && stereo[2 * zeros] == 0) {
+      while (zeros < end && std::abs(int{stereo[2 * zeros]}) <= kGapLevel) {
         ++zeros;
       }
       if (zeros - i >= kGapFrames) {
@@ -156,21 +158,23 @@ inline int risingThroughZero(const Sound& s) {
 }
 
 // The pitch of the left channel over the frames [first, first + count) of a
-// recording at `rate` that played whole: the whole periods from the first to
-// the last rising crossing of each run between gaps, over their length, so
-// that a gap or the seam after it never counts as part of a period; 0 when no
-// run holds two crossings.
+// recording at `rate` that played whole: the median length of the periods
+// between rising crossings within the runs between gaps. A gap, or a seam
+// where frames went missing, breaks only the period it falls in, and the
+// median passes over it; 0 when no run holds a whole period.
 inline double pitchAt(const Recording& stereo, int64_t first, int64_t count, double rate = kRate) {
-  double cycles = 0.0;
-  double frames = 0.0;
+  std::vector<double> lengths;
   for (const auto& [begin, end] : wholeRuns(stereo, first, count)) {
     const std::vector<double> t = risingCrossings(leftChannel(stereo, begin, end - begin));
-    if (t.size() >= 2) {
-      cycles += static_cast<double>(t.size() - 1);
-      frames += t.back() - t.front();
+    for (size_t i = 1; i < t.size(); ++i) {
+      lengths.push_back(t[i] - t[i - 1]);
     }
   }
-  return frames > 0.0 ? cycles * rate / frames : 0.0;
+  if (lengths.empty()) {
+    return 0.0;
+  }
+  std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+  return rate / lengths[lengths.size() / 2];
 }
 
 // Of the half stretches in the stretch of `count` frames from `first` on

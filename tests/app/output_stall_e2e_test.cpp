@@ -203,7 +203,7 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   // The reader comes back: everything the program printed is whole, and
   // every report it could not keep is counted.
   ASSERT_TRUE(readUntil(output.readEnd(), shown, " dropped: the output was not read\n"))
-      << shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0);
+      << shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0) << synth.output();
   synth.type(".");
   EXPECT_TRUE(readToEnd(output.readEnd(), shown));
   const int status = synth.waitForExit();

@@ -54,6 +54,19 @@ TEST(PlayedWholeTest, GapsEveryFewPeriodsStillTellThePitch) {
   EXPECT_NEAR(listening::pitchAt(stereo, 0, 2 * kStretch, kRate), kHz, kHz * 1e-4);
 }
 
+// Frames gone missing at a seam, with no silence to tell where, and a gap a
+// resampler left a little noise in.
+TEST(PlayedWholeTest, ASeamWithoutSilenceOrANoisyGapMovesNeitherThePitch) {
+  listening::Recording stereo = noteWithGap(2 * kStretch, 0, 0);
+  stereo.erase(stereo.begin() + 2 * 3000, stereo.begin() + 2 * 3030);
+  for (int64_t i = 0; i < 200; ++i) {
+    const int16_t noise = static_cast<int16_t>(i % 7 - 3);
+    stereo.insert(stereo.begin() + 2 * (6000 + i), {noise, noise});
+  }
+  EXPECT_NEAR(listening::pitchNear(stereo, 0, 2 * kStretch, kHz, kRate), kHz, kHz * 1e-4);
+  EXPECT_TRUE(listening::firstStretchAt(stereo, 0, kStretch, kHz, 0.02, 1000, kRate));
+}
+
 TEST(PlayedWholeTest, AStretchThatIsMostlySilenceIsNotTheNote) {
   // A quarter stretch of the note, then silence.
   const listening::Recording stereo = noteWithGap(kStretch / 4, kStretch / 4, 2 * kStretch);
