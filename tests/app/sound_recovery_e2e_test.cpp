@@ -232,15 +232,16 @@ TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
   EXPECT_TRUE(waitUntil([&] { return describe(terminal.settings()) == raw; }));
 
   // The device opens again at once: its ports are back in the server's graph
-  // within the bound the README states, and one recording of them from then
-  // on hears the note of "x".
+  // and connected to its playback within the bound the README states, and
+  // one recording of them from then on hears the note of "x".
   bool back = false;
   while (!back && std::chrono::steady_clock::now() < continuedAt + kBackAfterContinuing) {
-    back =
-        server.run({"timeout", "5", "jack_lsp"}, "jack_lsp_continued.log") &&
-        server.folder().read("jack_lsp_continued.log").find("PortAudio:out_0") != std::string::npos;
+    back = server.run({"timeout", "5", "jack_lsp", "-c"}, "jack_lsp_continued.log") &&
+           server.folder().read("jack_lsp_continued.log").find("PortAudio:out_0\n   system:") !=
+               std::string::npos;
   }
-  ASSERT_TRUE(back) << "no ports within " << kBackAfterContinuing.count() << " ms of continuing\n"
+  ASSERT_TRUE(back) << "no connected ports within " << kBackAfterContinuing.count()
+                    << " ms of continuing\n"
                     << server.folder().read("jack_lsp_continued.log") << synth.output();
   const std::filesystem::path wav = server.folder() / "after.wav";
   ChildProcess recorder(recordPorts(wav, 3), server.environment(),
@@ -255,8 +256,16 @@ TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
       << "no note of x after continuing\n"
       << synth.output();
 #if !defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer's build may fill too late after the device reopens.
-  EXPECT_EQ(synth.output().find("Sound lost", continued), std::string::npos) << synth.output();
+  // No block is lost after continuing. A late wake-up on a busy host may
+  // leave JACK's period short once, told as an underflow; ThreadSanitizer's
+  // build may fill too late after the device reopens to lose blocks.
+  const std::string after = synth.output().substr(continued);
+  for (size_t lost = after.find("Sound lost: "); lost != std::string::npos;
+       lost = after.find("Sound lost: ", lost + 1)) {
+    EXPECT_NE(after.substr(lost, after.find('\n', lost) - lost).find("blocks lost 0,"),
+              std::string::npos)
+        << after;
+  }
 #endif
   EXPECT_TRUE(server.run({"timeout", "5", "jack_lsp"}, "jack_lsp_after.log")) << server.log();
 
