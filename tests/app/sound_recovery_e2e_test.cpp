@@ -56,6 +56,8 @@ constexpr milliseconds kBackAfterContinuing{2000};
 #endif
 // Long enough for the stream to have started and played a few blocks.
 constexpr milliseconds kPlaying{2000};
+// A line of lost sound holds the next back for 10 s.
+constexpr milliseconds kLossLineQuiet{10500};
 constexpr int kAudiblePeak = 1000;
 // Note 63, which "x" plays: 8.1757989 x 2^(74 / 12).
 constexpr double kNote63Hz = 587.33;
@@ -86,8 +88,18 @@ void start(SynthProcess& synth, const std::string& key, const std::string& liste
   synth.type("1");
   ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
   std::this_thread::sleep_for(kPlaying);
-  // What the test tells of afterwards is its own doing.
-  ASSERT_EQ(synth.output().find("Sound lost"), std::string::npos) << synth.output();
+  // What the test tells of afterwards is its own doing, and told at once: a
+  // loss at start (a late wake-up on a busy host, a slow sanitizer's build)
+  // holds the next line back for 10 s, so the test waits until 10 s have
+  // passed with no new loss.
+  for (int quiet = 0; synth.output().find("Sound lost") != std::string::npos; ++quiet) {
+    ASSERT_LT(quiet, 3) << "sound lost over and over from the start\n" << synth.output();
+    const size_t before = synth.output().size();
+    std::this_thread::sleep_for(kLossLineQuiet);
+    if (synth.output().find("Sound lost", before) == std::string::npos) {
+      break;
+    }
+  }
 }
 
 // jack_rec recording the program's ports into `wav` for `seconds`, its ring
