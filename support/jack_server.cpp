@@ -3,15 +3,21 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 
 namespace {
 
 // A server starts in well under a second; a loaded machine takes longer.
 constexpr const char* kStartPatienceSeconds = "30";
+// The machine's registry of JACK servers holds eight, shared by every JACK
+// server on it, other tests' included: a server that finds it full waits for
+// one of them to end, as long as this.
+constexpr auto kRegistryPatience = std::chrono::seconds(120);
 
 std::string uniqueName() {
   static std::atomic<int> made{0};
@@ -36,13 +42,29 @@ JackServer::JackServer(int rate) : name_(uniqueName()), rate_(rate) {
 }
 
 bool JackServer::start() {
-  server_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"jackd", "--name", name_, "-d", "dummy", "--rate",
-                               std::to_string(rate_), "--period", "1024", "--capture", "0",
-                               "--playback", "2"},
-      environment_, (folder_ / "jackd.log").string());
-  return run({"jack_wait", "--server", name_, "--wait", "--timeout", kStartPatienceSeconds},
-             "jack_wait.log");
+  const auto giveUp = std::chrono::steady_clock::now() + kRegistryPatience;
+  for (;;) {
+    server_ = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"jackd", "--name", name_, "-d", "dummy", "--rate",
+                                 std::to_string(rate_), "--period", "1024", "--capture", "0",
+                                 "--playback", "2"},
+        environment_, (folder_ / "jackd.log").string());
+    ChildProcess waiter(
+        {"jack_wait", "--server", name_, "--wait", "--timeout", kStartPatienceSeconds},
+        environment_, (folder_ / "jack_wait.log").string());
+    // A server that cannot start ends at once, and jack_wait would wait on.
+    while (waiter.running() && server_->running()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!waiter.running()) {
+      return waiter.waitForExit() == 0;
+    }
+    if (log().find("Too many servers already active") == std::string::npos ||
+        std::chrono::steady_clock::now() > giveUp) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
 }
 
 void JackServer::kill() {

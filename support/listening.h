@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // What a listener checks in one channel of 16-bit sound at 44100 Hz (pitch by
@@ -100,9 +101,52 @@ inline Sound leftChannel(const Recording& stereo, int64_t first, int64_t count) 
   return left;
 }
 
-// Rising crossings through 0 per second over `frames` frames, silence
-// included: a stretch sounds at a pitch throughout only when this is it.
-inline double crossingRate(const Sound& s, int64_t frames, double rate = kRate) {
+// A gap: two or more frames in a row whose left sample is within
+// kGapLevel of 0, where a device or server played silence in place of a block
+// that came late (or a note ended); a server that resamples leaves a little
+// around it. A note at an audible level never has two such samples in a row.
+constexpr int64_t kGapFrames = 2;
+constexpr int kGapLevel = 8;
+// Frames left out at each side of a gap, where a server's own resampler
+// smears its edges.
+constexpr int64_t kGapEdgeFrames = 32;
+
+// The runs of frames [begin, end) within frames [first, first + count) of a
+// recording, as far as it goes, that lie between gaps and away from their
+// edges: the parts that played whole.
+inline std::vector<std::pair<int64_t, int64_t>> wholeRuns(const Recording& stereo, int64_t first,
+                                                          int64_t count) {
+  const int64_t end = std::min(first + count, static_cast<int64_t>(stereo.size()) / 2);
+  std::vector<std::pair<int64_t, int64_t>> runs;
+  int64_t begin = first;  // of the run being read
+  bool afterGap = false;
+  while (begin < end) {
+    int64_t gapBegin = end;
+    int64_t gapEnd = end;
+    for (int64_t i = begin; i < end && gapBegin == end;) {
+      int64_t zeros = i;
+      while (zeros < end && std::abs(int{stereo[2 * zeros]}) <= kGapLevel) {
+        ++zeros;
+      }
+      if (zeros - i >= kGapFrames) {
+        gapBegin = i;
+        gapEnd = zeros;
+      }
+      i = std::max(zeros, i + 1);
+    }
+    const int64_t runBegin = afterGap ? begin + kGapEdgeFrames : begin;
+    const int64_t runEnd = gapBegin < end ? gapBegin - kGapEdgeFrames : end;
+    if (runEnd > runBegin) {
+      runs.emplace_back(runBegin, runEnd);
+    }
+    begin = gapEnd;
+    afterGap = true;
+  }
+  return runs;
+}
+
+// How many times the sound rises through 0, its zero samples passed over.
+inline int risingThroughZero(const Sound& s) {
   int rising = 0;
   int previous = 0;  // sign of the last sample that was not 0
   for (const int16_t v : s) {
@@ -110,17 +154,32 @@ inline double crossingRate(const Sound& s, int64_t frames, double rate = kRate) 
     rising += previous < 0 && sign > 0 ? 1 : 0;
     previous = sign != 0 ? sign : previous;
   }
-  return static_cast<double>(rising) * rate / static_cast<double>(frames);
+  return rising;
 }
 
-// The pitch of the left channel over `count` frames from `first` of a
-// recording at `rate`, from the first to the last rising crossing.
+// The pitch of the left channel over the frames [first, first + count) of a
+// recording at `rate` that played whole: the median length of the periods
+// between rising crossings within the runs between gaps. A gap, or a seam
+// where frames went missing, breaks only the period it falls in, and the
+// median passes over it; 0 when no run holds a whole period.
 inline double pitchAt(const Recording& stereo, int64_t first, int64_t count, double rate = kRate) {
-  return frequency(leftChannel(stereo, first, count)) * rate / kRate;
+  std::vector<double> lengths;
+  for (const auto& [begin, end] : wholeRuns(stereo, first, count)) {
+    const std::vector<double> t = risingCrossings(leftChannel(stereo, begin, end - begin));
+    for (size_t i = 1; i < t.size(); ++i) {
+      lengths.push_back(t[i] - t[i - 1]);
+    }
+  }
+  if (lengths.empty()) {
+    return 0.0;
+  }
+  std::nth_element(lengths.begin(), lengths.begin() + lengths.size() / 2, lengths.end());
+  return rate / lengths[lengths.size() / 2];
 }
 
 // Of the half stretches in the stretch of `count` frames from `first` on
-// (which may hold the end of the note before), the pitch nearest to `hz`.
+// (which may hold the end of the note before), the pitch nearest to `hz`
+// over what played whole.
 inline double pitchNear(const Recording& stereo, int64_t first, int64_t count, double hz,
                         double rate = kRate) {
   double nearest = 0.0;
@@ -142,15 +201,25 @@ inline std::optional<int64_t> firstSoundingFrame(const Recording& stereo, int64_
 }
 
 // The first stretch of `count` frames from `from` on, stepping by a quarter
-// stretch, that sounds (peak of at least `minPeak`) at `hz` throughout, within
-// `tolerance` (a fraction); its first frame.
+// stretch, that sounds (peak of at least `minPeak`) at `hz` throughout what
+// played whole of it (rising crossings through 0 per second of its runs
+// between gaps), within `tolerance` (a fraction), and played whole for at
+// least half its length; its first frame. A block that came late leaves a
+// gap that neither hides the note nor moves its pitch.
 inline std::optional<int64_t> firstStretchAt(const Recording& stereo, int64_t from, int64_t count,
                                              double hz, double tolerance, int minPeak,
                                              double rate = kRate) {
   for (int64_t at = from; 2 * (at + count) <= static_cast<int64_t>(stereo.size());
        at += count / 4) {
-    const Sound left = leftChannel(stereo, at, count);
-    if (peak(left) >= minPeak && std::abs(crossingRate(left, count, rate) - hz) <= hz * tolerance) {
+    int rising = 0;
+    int64_t played = 0;
+    for (const auto& [begin, end] : wholeRuns(stereo, at, count)) {
+      rising += risingThroughZero(leftChannel(stereo, begin, end - begin));
+      played += end - begin;
+    }
+    if (peak(leftChannel(stereo, at, count)) >= minPeak && 2 * played >= count &&
+        std::abs(static_cast<double>(rising) * rate / static_cast<double>(played) - hz) <=
+            hz * tolerance) {
       return at;
     }
   }

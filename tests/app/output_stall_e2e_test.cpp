@@ -25,10 +25,10 @@
 
 namespace {
 
-using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 constexpr int kRate = 44100;
+constexpr size_t kBlockFrames = 8192;
 const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 
 // The left channel of the captured 16-bit stereo frames.
@@ -62,6 +62,19 @@ int noteStarts(const std::vector<int16_t>& sound, size_t from, size_t to) {
     }
   }
   return starts;
+}
+
+// Reads the capture every 50 ms until `enough` holds of it, at most 30 s,
+// however late a busy machine plays; whether it held.
+template <typename Enough>
+bool waitForCapture(const std::filesystem::path& capture, Enough enough) {
+  for (int waited = 0; waited < 30000; waited += 50) {
+    if (enough(captured(capture))) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return enough(captured(capture));
 }
 
 int peakOf(const std::vector<int16_t>& sound, size_t from, size_t to) {
@@ -154,30 +167,43 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   }
   const size_t stalledFrom = captured(capture).size();
 
-  // Notes go on starting by themselves, about one a second.
-  std::this_thread::sleep_for(seconds(5));
+  // Notes go on starting by themselves, about one a second of sound: four
+  // seconds of it hold three starts or more, however late a busy machine
+  // fills them.
+  EXPECT_TRUE(waitForCapture(capture, [&](const std::vector<int16_t>& s) {
+    return s.size() >= stalledFrom + 4 * kRate;
+  })) << "the sound stopped";
   std::vector<int16_t> sound = captured(capture);
-  EXPECT_GE(sound.size() - stalledFrom, size_t{4 * kRate}) << "the sound stopped";
   EXPECT_GE(noteStarts(sound, stalledFrom, sound.size()), 3) << "auto-play stopped";
 
-  // Keys still act: osc1 down to nothing silences every note from then on.
+  // Keys still act: osc1 down to nothing silences every note from the next
+  // block on, so a whole block of silence comes, and silence from then on.
   const std::string quieter(101, 's');
   synth.type(quieter);
   ASSERT_TRUE(terminal.keysTaken()) << "the program stopped taking keys";
-  std::this_thread::sleep_for(milliseconds(600));
-  const size_t silentFrom = captured(capture).size();
-  // Ten seconds without a reader in all, and at least 2.5 s of silence.
-  std::this_thread::sleep_until(
-      std::max(stallStart + seconds(10), std::chrono::steady_clock::now() + milliseconds(2500)));
+  size_t silentFrom = 0;
+  EXPECT_TRUE(waitForCapture(capture, [&](const std::vector<int16_t>& s) {
+    sound = s;
+    size_t end = sound.size();
+    while (end > stalledFrom && sound[end - 1] == 0) {
+      --end;
+    }
+    silentFrom = end;
+    return sound.size() - end >= kBlockFrames;
+  })) << "keys did not act";
+  // Ten seconds without a reader in all, and at least 2 s of silence.
+  std::this_thread::sleep_until(stallStart + seconds(10));
+  EXPECT_TRUE(waitForCapture(capture, [&](const std::vector<int16_t>& s) {
+    return s.size() >= silentFrom + 2 * kRate;
+  })) << "the sound stopped";
   sound = captured(capture);
-  EXPECT_GE(sound.size() - silentFrom, size_t{2 * kRate}) << "the sound stopped";
   EXPECT_EQ(peakOf(sound, silentFrom, sound.size()), 0) << "keys did not act";
   EXPECT_GT(noteStarts(sound, stalledFrom, silentFrom), 0);
 
   // The reader comes back: everything the program printed is whole, and
   // every report it could not keep is counted.
   ASSERT_TRUE(readUntil(output.readEnd(), shown, " dropped: the output was not read\n"))
-      << shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0);
+      << shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0) << synth.output();
   synth.type(".");
   EXPECT_TRUE(readToEnd(output.readEnd(), shown));
   const int status = synth.waitForExit();

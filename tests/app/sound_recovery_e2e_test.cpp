@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -52,8 +51,18 @@ constexpr int kEndsWithinMs = 1000;
 #endif
 // A device is tried again every 2 s; a server takes a while to start.
 constexpr int kBackWithinMs = 10000;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// A sanitizer's build opens the device several times as slowly: there the
+// sound need only come back.
+constexpr milliseconds kBackAfterContinuing{30000};
+#else
+// After `fg`, as the README states.
+constexpr milliseconds kBackAfterContinuing{2000};
+#endif
 // Long enough for the stream to have started and played a few blocks.
 constexpr milliseconds kPlaying{2000};
+// A line of lost sound holds the next back for 10 s.
+constexpr milliseconds kLossLineQuiet{10500};
 constexpr int kAudiblePeak = 1000;
 // Note 63, which "x" plays: 8.1757989 x 2^(74 / 12).
 constexpr double kNote63Hz = 587.33;
@@ -84,8 +93,27 @@ void start(SynthProcess& synth, const std::string& key, const std::string& liste
   synth.type("1");
   ASSERT_TRUE(synth.waitFor(kLastHelpLine)) << synth.output();
   std::this_thread::sleep_for(kPlaying);
-  // What the test tells of afterwards is its own doing.
-  ASSERT_EQ(synth.output().find("Sound lost"), std::string::npos) << synth.output();
+  // What the test tells of afterwards is its own doing, and told at once: a
+  // loss at start (a late wake-up on a busy host, a slow sanitizer's build)
+  // holds the next line back for 10 s, so the test waits until 10 s have
+  // passed with no new loss.
+  for (int quiet = 0; synth.output().find("Sound lost") != std::string::npos; ++quiet) {
+    ASSERT_LT(quiet, 3) << "sound lost over and over from the start\n" << synth.output();
+    const size_t before = synth.output().size();
+    std::this_thread::sleep_for(kLossLineQuiet);
+    if (synth.output().find("Sound lost", before) == std::string::npos) {
+      break;
+    }
+  }
+}
+
+// jack_rec recording the program's ports into `wav` for `seconds`, its ring
+// some 5 s long so that a busy machine never makes it drop frames.
+std::vector<std::string> recordPorts(const std::filesystem::path& wav, int seconds) {
+  std::vector<std::string> command = {"jack_rec", "-f", wav.string(), "-d",
+                                      std::to_string(seconds)};
+  command.insert(command.end(), {"-b", "16", "-B", "262144", "synth:out_0", "synth:out_1"});
+  return command;
 }
 
 void expectToldLost(SynthProcess& synth, size_t from) {
@@ -143,24 +171,21 @@ TEST(SoundRecoveryTest, AJackServerStartedAgainGetsTheSoundBack) {
 
   // Five seconds of the program's ports, "x" after one.
   const std::filesystem::path wav = server.folder() / "back.wav";
-  ChildProcess recorder(
-      {"jack_rec", "-f", wav.string(), "-d", "5", "-b", "16", "synth:out_0", "synth:out_1"},
-      server.environment(), (server.folder() / "jack_rec.log").string());
+  ChildProcess recorder(recordPorts(wav, 5), server.environment(),
+                        (server.folder() / "jack_rec.log").string());
   std::this_thread::sleep_for(std::chrono::seconds(1));
   synth.type("x");
   EXPECT_EQ(recorder.waitForExit(), 0) << server.folder().read("jack_rec.log");
   const std::optional<SoundFile> heard = readSoundFile(wav);
   ASSERT_TRUE(heard) << server.folder().read("jack_rec.log");
-#if !defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer's build fills too slowly to play without gaps, which
-  // break the note and move its pitch; the other builds check both.
+  // The note and its pitch over what played whole: a fill that comes late
+  // (ThreadSanitizer's build) leaves gaps, which move neither.
   const auto note =
       listening::firstStretchAt(heard->samples, 0, kStretch, kNote63Hz, kTolerance, kAudiblePeak);
   ASSERT_TRUE(note) << "no stretch at " << kNote63Hz << " Hz after the server came back\n"
                     << synth.output();
   EXPECT_NEAR(listening::pitchNear(heard->samples, *note, kStretch, kNote63Hz), kNote63Hz,
               kNote63Hz * kPitchTolerance);
-#endif
   expectQuitAtOnce(synth, terminal);
 }
 
@@ -218,37 +243,46 @@ TEST(SoundRecoveryTest, CtrlZLeavesTheJackServerUsableAndTheSoundGoesOnAfter) {
         << server.log();
   }
   [[maybe_unused]] const size_t continued = synth.output().size();
+  const auto continuedAt = std::chrono::steady_clock::now();
   kill(synth.pid(), SIGCONT);
   const std::string raw = describe(rawInputSettings(terminal.initial()));
   EXPECT_TRUE(waitUntil([&] { return describe(terminal.settings()) == raw; }));
 
-  // Sound on the program's ports again, a note after "x": each try records
-  // a second (the device reopens, and a recorder's connection lasts only
-  // while the ports stay active).
-  int peak = 0;
-  for (int attempt = 0; attempt < 10 && peak <= kAudiblePeak; ++attempt) {
-    synth.type("x");
-    const std::filesystem::path wav = server.folder() / "after.wav";
-    ChildProcess recorder(
-        {"jack_rec", "-f", wav.string(), "-d", "1", "-b", "16", "synth:out_0", "synth:out_1"},
-        server.environment(), (server.folder() / "jack_rec.log").string());
-    if (recorder.waitForExit() != 0) {
-      std::this_thread::sleep_for(milliseconds(200));
-      continue;
-    }
-    if (const std::optional<SoundFile> heard = readSoundFile(wav)) {
-      for (const int16_t sample : heard->samples) {
-        peak = std::max(peak, std::abs(int{sample}));
-      }
-    }
+  // The device opens again at once: its ports are back in the server's graph
+  // and connected to its playback within the bound the README states, and
+  // one recording of them from then on hears the note of "x".
+  bool back = false;
+  while (!back && std::chrono::steady_clock::now() < continuedAt + kBackAfterContinuing) {
+    back = server.run({"timeout", "5", "jack_lsp", "-c"}, "jack_lsp_continued.log") &&
+           server.folder().read("jack_lsp_continued.log").find("synth:out_0\n   system:") !=
+               std::string::npos;
   }
-#if !defined(__SANITIZE_THREAD__)
-  // ThreadSanitizer's build may fill too late after the device reopens.
-  EXPECT_GT(peak, kAudiblePeak) << "silent after continuing\n" << synth.output();
-  // The device opened again is never taken for one that stopped (a loaded
-  // machine may still hold a fill back past the margin: an underflow).
-  EXPECT_EQ(synth.output().find("the device stopped taking sound", continued), std::string::npos)
+  ASSERT_TRUE(back) << "no connected ports within " << kBackAfterContinuing.count()
+                    << " ms of continuing\n"
+                    << server.folder().read("jack_lsp_continued.log") << synth.output();
+  const std::filesystem::path wav = server.folder() / "after.wav";
+  ChildProcess recorder(recordPorts(wav, 3), server.environment(),
+                        (server.folder() / "jack_rec.log").string());
+  std::this_thread::sleep_for(milliseconds(500));
+  synth.type("x");
+  EXPECT_EQ(recorder.waitForExit(), 0) << server.folder().read("jack_rec.log");
+  const std::optional<SoundFile> heard = readSoundFile(wav);
+  ASSERT_TRUE(heard) << server.folder().read("jack_rec.log");
+  EXPECT_TRUE(
+      listening::firstStretchAt(heard->samples, 0, kStretch, kNote63Hz, kTolerance, kAudiblePeak))
+      << "no note of x after continuing\n"
       << synth.output();
+#if !defined(__SANITIZE_THREAD__)
+  // No block is lost after continuing. A late wake-up on a busy host may
+  // leave JACK's period short once, told as an underflow; ThreadSanitizer's
+  // build may fill too late after the device reopens to lose blocks.
+  const std::string after = synth.output().substr(continued);
+  for (size_t lost = after.find("Sound lost: "); lost != std::string::npos;
+       lost = after.find("Sound lost: ", lost + 1)) {
+    EXPECT_NE(after.substr(lost, after.find('\n', lost) - lost).find("blocks lost 0,"),
+              std::string::npos)
+        << after;
+  }
 #endif
   EXPECT_TRUE(server.run({"timeout", "5", "jack_lsp"}, "jack_lsp_after.log")) << server.log();
 

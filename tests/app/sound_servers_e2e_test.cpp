@@ -134,7 +134,9 @@ void hearTheNoteOfXOnJackPorts(SynthProcess& synth, const std::vector<std::strin
                                const std::vector<std::string>& ports = {"synth:out_0",
                                                                         "synth:out_1"}) {
   const std::filesystem::path wav = folder / "synth.wav";
-  std::vector<std::string> command = {"jack_rec", "-f", wav.string(), "-d", "3", "-b", "16"};
+  // A ring of some 5 s, so that a busy machine never makes jack_rec drop frames.
+  std::vector<std::string> command = {"jack_rec", "-f", wav.string(), "-d",    "3",
+                                      "-b",       "16", "-B",         "262144"};
   command.insert(command.end(), ports.begin(), ports.end());
   ChildProcess recorder(command, environment, (folder / "jack_rec.log").string());
   std::this_thread::sleep_for(milliseconds(1000));
@@ -220,14 +222,25 @@ TEST(SoundServerTest, AlsaDeviceWithout44100HzPlaysTheNoteOfX) {
 }
 
 // Every file in the machine's JACK metadata database, which every JACK client
-// of this user opens in /dev/shm, one after the other.
-std::string jackDatabaseText() {
-  std::string text;
+// of this user opens in /dev/shm, one after the other; nothing when the
+// folder or one of its files cannot be read.
+std::optional<std::string> jackDatabaseText() {
   const std::filesystem::path folder = "/dev/shm/jack_db-" + std::to_string(getuid());
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-    std::ifstream file(entry.path(), std::ios::binary);
+  std::error_code error;
+  std::filesystem::directory_iterator entry(folder, error);
+  if (error) {
+    return std::nullopt;
+  }
+  std::string text;
+  for (; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    std::ifstream file(entry->path(), std::ios::binary);
     text.append(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file.is_open() || file.bad()) {
+      return std::nullopt;
+    }
+  }
+  if (error) {
+    return std::nullopt;
   }
   return text;
 }
@@ -246,7 +259,10 @@ size_t count(const std::string& text, const std::string& part) {
 TEST(SoundServerTest, JackWithStandardOutputClosedLeavesTheDatabaseAlone) {
   JackServer server;
   ASSERT_TRUE(server.ready()) << server.log();
-  const std::string before = jackDatabaseText();
+  // The server has opened the database: there is something to compare.
+  const std::optional<std::string> before = jackDatabaseText();
+  ASSERT_TRUE(before) << "cannot read the JACK database";
+  ASSERT_FALSE(before->empty()) << "no JACK database";
   PseudoTerminal terminal;
   SynthLaunch launch{.environment = server.environment(), .closed = {1}};
   SynthProcess synth(terminal, launch);
@@ -261,7 +277,7 @@ TEST(SoundServerTest, JackWithStandardOutputClosedLeavesTheDatabaseAlone) {
   bool playing = false;
   for (int waited = 0; waited < kPatienceMs && !playing; waited += 100) {
     std::this_thread::sleep_for(milliseconds(100));
-    playing = server.run({"jack_lsp"}, "jack_lsp.log") &&
+    playing = server.run({"timeout", "10", "jack_lsp"}, "jack_lsp.log") &&
               server.folder().read("jack_lsp.log").find("synth:out_0") != std::string::npos;
   }
   ASSERT_TRUE(playing) << server.folder().read("jack_lsp.log") << synth.output();
@@ -275,13 +291,14 @@ TEST(SoundServerTest, JackWithStandardOutputClosedLeavesTheDatabaseAlone) {
   const int status = synth.waitForExit();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << synth.output();
 
-  EXPECT_TRUE(server.run({"jack_lsp"}, "jack_lsp_after.log"))
+  EXPECT_TRUE(server.run({"timeout", "10", "jack_lsp"}, "jack_lsp_after.log"))
       << server.folder().read("jack_lsp_after.log");
   EXPECT_NE(server.folder().read("jack_lsp_after.log").find("system:playback_1"), std::string::npos)
       << server.folder().read("jack_lsp_after.log");
-  const std::string after = jackDatabaseText();
+  const std::optional<std::string> after = jackDatabaseText();
+  ASSERT_TRUE(after) << "cannot read the JACK database";
   for (const char* printed : {"Driver list", "Note ["}) {
-    EXPECT_EQ(count(after, printed), count(before, printed)) << "printed into the database";
+    EXPECT_EQ(count(*after, printed), count(*before, printed)) << "printed into the database";
   }
 }
 

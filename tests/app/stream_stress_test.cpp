@@ -2,8 +2,11 @@
 // function into a 640 x 800 window surface, while the main thread hammers the
 // voice with console keys, note events and window events. Between storms notes
 // are started on a known voice, at points spread over a running fill call, and
-// each must be heard from the next call on, its envelope rising from zero.
+// each must be heard from the next call on, its envelope rising from zero; and
+// one note in each check is started while the play thread is held inside a
+// call, which must take it from its frames on.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -71,6 +74,36 @@ constexpr auto kCallPatience = std::chrono::seconds(30);
 constexpr auto kWholeTestLimit = std::chrono::seconds(kThreadSanitizer ? 300 : 120);
 
 const char kConsoleKeys[] = "aqxcvbn,;:=zsedrftgyhujikolpm+7894";
+
+// The play thread unlocks the window surface once in each fill call, when it
+// has cleared it and before it renders the frames. Asked to, the next unlock
+// made on another thread than the asking one holds that thread there until
+// released, so that a note starts inside a running call for sure.
+std::atomic<int> holdState{0};  // kRunning, kHoldNext, kHeld
+constexpr int kRunning = 0;
+constexpr int kHoldNext = 1;
+constexpr int kHeld = 2;
+std::atomic<std::thread::id> holdAsker{};
+
+}  // namespace
+
+// In front of SDL's, for this test program alone.
+extern "C" void SDL_UnlockSurface(SDL_Surface* surface) {
+  static const auto unlock =
+      reinterpret_cast<void (*)(SDL_Surface*)>(dlsym(RTLD_NEXT, "SDL_UnlockSurface"));
+  int asked = kHoldNext;
+  if (std::this_thread::get_id() != holdAsker.load() &&
+      holdState.compare_exchange_strong(asked, kHeld)) {
+    const auto giveUp = std::chrono::steady_clock::now() + kCallPatience;
+    while (holdState.load() == kHeld && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::yield();
+    }
+    holdState.store(kRunning);
+  }
+  unlock(surface);
+}
+
+namespace {
 
 // Ends the process when the test has not finished in time, so that a deadlock
 // fails rather than hangs.
@@ -300,7 +333,6 @@ class StreamStressTest : public testing::Test {
     vca->noteOn();
     // Calls from `first` on start after the note; `first` - 1 may be running.
     const int64_t first = stream_.started();
-    notesInsideCalls_ += stream_.completed() < first ? 1 : 0;
     ASSERT_TRUE(stream_.waitForCalls(first + 1));
     const CallRecord& r = stream_.record(first);
     EXPECT_EQ(r.gate, 1);
@@ -314,10 +346,33 @@ class StreamStressTest : public testing::Test {
     EXPECT_LE(r.peak, 10000.0 * r.level + 1.0);
   }
 
+  // A note started while the play thread is held inside a call, after the
+  // surface is cleared and before the frames: that call ends with the gate
+  // open and the envelope restarted from zero, one call's time into it.
+  void expectNoteHeardFromInsideACall() {
+    holdAsker.store(std::this_thread::get_id());
+    holdState.store(kHoldNext);
+    const auto giveUp = std::chrono::steady_clock::now() + kCallPatience;
+    while (holdState.load() != kHeld && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::yield();
+    }
+    ASSERT_EQ(holdState.load(), kHeld) << "no fill call unlocked the surface";
+    const int64_t held = stream_.started() - 1;
+    vca->noteOn();
+    ++heldNotes_;
+    holdState.store(kRunning);
+    ASSERT_TRUE(stream_.waitForCalls(held + 1));
+    const CallRecord& r = stream_.record(held);
+    EXPECT_EQ(r.gate, 1);
+    EXPECT_GE(r.time, kTimePerCall - kTimeSlack);
+    EXPECT_LE(r.time, kTimePerCall + kTimeSlack);
+    EXPECT_NEAR(r.level, r.time / kCheckAttack, 1e-4);
+  }
+
   ListenedStream stream_;
   std::mt19937 random_{20240611};
   int64_t bytesSent_ = 0;
-  int notesInsideCalls_ = 0;
+  int heldNotes_ = 0;
 };
 
 TEST_F(StreamStressTest, KeysAndNotesRaceTheStreamAndNoNoteIsLost) {
@@ -338,6 +393,10 @@ TEST_F(StreamStressTest, KeysAndNotesRaceTheStreamAndNoNoteIsLost) {
       SCOPED_TRACE("storm " + std::to_string(s) + ", note " + std::to_string(n));
       expectNoteHeard(kNoteOffsets[notes % std::size(kNoteOffsets)]);
     }
+    if (!HasFatalFailure()) {
+      SCOPED_TRACE("storm " + std::to_string(s) + ", a note inside a held call");
+      expectNoteHeardFromInsideACall();
+    }
   }
 
   EXPECT_TRUE(FSOUND_Stream_Close(stream));
@@ -352,9 +411,10 @@ TEST_F(StreamStressTest, KeysAndNotesRaceTheStreamAndNoNoteIsLost) {
     EXPECT_EQ(stream_.record(i).result, 1) << "call " << i;
     EXPECT_TRUE(stream_.record(i).leftIsRight) << "call " << i;
   }
-  std::printf("%lld bytes, %lld fill calls, %d checked notes, %d of them started inside a call\n",
-              static_cast<long long>(bytesSent_), static_cast<long long>(calls), notes,
-              notesInsideCalls_);
+  // Every check started a note inside a running call.
+  EXPECT_EQ(heldNotes_, kStorms);
+  std::printf("%lld bytes, %lld fill calls, %d checked notes and %d inside a held call\n",
+              static_cast<long long>(bytesSent_), static_cast<long long>(calls), notes, heldNotes_);
 }
 
 }  // namespace

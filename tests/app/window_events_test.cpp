@@ -81,9 +81,11 @@ TEST_F(WindowEventsTest, NoteKeysPlayTheirNote) {
   }
 }
 
+// n plays note 70, outside the random notes' 53 to 62: only a key-up that
+// starts a random note leaves one of those.
 TEST_F(WindowEventsTest, KeyDownAndUpInOnePumpLeaveARandomNoteSounding) {
-  push(SDL_KEYDOWN, SDLK_z);
-  push(SDL_KEYUP, SDLK_z);
+  push(SDL_KEYDOWN, SDLK_n);
+  push(SDL_KEYUP, SDLK_n);
   pumpWindowEvents();
   EXPECT_EQ(int32_t{vca->gate}, 1);
   EXPECT_GE(int32_t{note}, 53);

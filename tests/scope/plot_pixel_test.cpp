@@ -128,8 +128,21 @@ TEST(PlotPixelTest, ASurfaceOfFewerThanFourBytesPerPixelIsNeverWritten) {
   EXPECT_TRUE(surface.guardsIntact());
 }
 
+// A null surface, or one without pixels, takes no point: every plot tells
+// row 0 (none written), and plotPixel returns without touching memory.
 TEST(PlotPixelTest, ANullSurfaceIsIgnored) {
-  plotPixel(nullptr, 1, 1, kWord);
+  GuardedSurface surface(kWidth, kHeight);
+  SDL_Surface withoutPixels = *surface.get();
+  withoutPixels.pixels = nullptr;
+  for (SDL_Surface* target : {static_cast<SDL_Surface*>(nullptr), &withoutPixels}) {
+    for (const int32_t y : {1, 400, 799}) {
+      EXPECT_EQ(PlotColumn(target, 17).plot(y, kWord), 0) << "row " << y;
+      EXPECT_EQ(PlotColumn(target, 17).plot(static_cast<double>(y), kWord), 0) << "row " << y;
+      plotPixel(target, 17, y, kWord);
+    }
+  }
+  EXPECT_EQ(surface.changedBytes(), 0u);
+  EXPECT_TRUE(surface.guardsIntact());
 }
 
 }  // namespace
