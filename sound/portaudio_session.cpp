@@ -47,12 +47,16 @@ void quietDiagnostics() {
 
 // Starts PortAudio's host APIs. The threads they start (JACK's client's, the
 // pulse plugin's as ALSA's devices are listed) take no asynchronous signal.
+// Whether PortAudio runs now: started, and not terminated since.
+std::atomic<int> running{0};
+
 bool startHostApis() {
   const AsynchronousSignalsBlocked forTheirThreads;
   quietDiagnostics();
-  const bool running = Pa_Initialize() == paNoError;
+  const bool started = Pa_Initialize() == paNoError;
   quietDiagnostics();
-  return running;
+  running.store(started ? 1 : 0, std::memory_order_relaxed);
+  return started;
 }
 
 bool initialise() {
@@ -66,8 +70,8 @@ bool initialise() {
 }  // namespace
 
 bool startPortAudio() {
-  static const bool running = initialise();
-  return running;
+  static const bool started = initialise();
+  return started;
 }
 
 namespace {
@@ -85,16 +89,29 @@ void noteJackServerGone() {
   keptRunning.store(1, std::memory_order_relaxed);
 }
 
-bool stopPortAudio() {
-  if (!startPortAudio() || keptRunning.load(std::memory_order_relaxed) != 0) {
-    return false;
-  }
+namespace {
+
+// Terminates PortAudio within kTerminateLimit; false when the call is left
+// inside it, and nothing may call it again.
+bool terminate() {
   if (!runWithin(kTerminateLimit, [] { Pa_Terminate(); })) {
-    // Left inside PortAudio: nothing may call it again.
     noteAbandonedStream();
     return false;
   }
+  running.store(0, std::memory_order_relaxed);
   return true;
+}
+
+}  // namespace
+
+bool stopPortAudio() {
+  // Never started (the silent output lists no device), or stopped already:
+  // there is nothing to close, and starting it only to stop it would load
+  // and unload every host API's libraries.
+  if (running.load(std::memory_order_relaxed) == 0) {
+    return true;
+  }
+  return keptRunning.load(std::memory_order_relaxed) == 0 && terminate();
 }
 
 bool restartPortAudio() {
@@ -107,8 +124,7 @@ bool restartPortAudio() {
   if (keptRunning.load(std::memory_order_relaxed) != 0) {
     return true;
   }
-  if (!runWithin(kTerminateLimit, [] { Pa_Terminate(); })) {
-    noteAbandonedStream();
+  if (running.load(std::memory_order_relaxed) != 0 && !terminate()) {
     return false;
   }
   return startHostApis();

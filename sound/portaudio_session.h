@@ -20,8 +20,9 @@ bool restartPortAudio();
 
 // Terminates PortAudio, within kTerminateLimit, while no stream is open and no
 // other thread calls it: each host API's server connection closes.
-// restartPortAudio() starts it again. False when it is left running (a stream
-// was abandoned, or the call did not return in time).
+// restartPortAudio() starts it again. True at once when it does not run
+// (never started, or stopped already); false when it is left running (a
+// stream was abandoned, or the call did not return in time).
 bool stopPortAudio();
 
 // PortAudio's ALSA host API keeps the host's own words for a failure
