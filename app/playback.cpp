@@ -17,8 +17,8 @@ constexpr unsigned int kStreamMode = FSOUND_16BITS | FSOUND_STEREO | FSOUND_SIGN
 FSOUND_STREAM* stream = nullptr;
 
 [[noreturn]] void failAndExit() {
-  std::printf("Error!\n");
-  std::printf("%s\n", soundErrorText(FSOUND_GetError()));
+  std::fflush(stdout);
+  std::fprintf(stderr, "Error!\n%s\n", soundErrorText(FSOUND_GetError()));
   std::exit(1);
 }
 

@@ -45,17 +45,19 @@ void quitSdl() {
 void openWindow() {
   watchWindowDisplay();
   setVideoHints();
+  // What the menus printed goes out before a failure on the error stream.
+  std::fflush(stdout);
   // SDL's only start. No parachute: the console's signal handlers stay in
   // charge of every way out.
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0) {
-    std::printf("Cannot open the window: %s\n", SDL_GetError());
+    std::fprintf(stderr, "Cannot open the window: %s\n", SDL_GetError());
     std::exit(1);
   }
   std::atexit(quitSdl);
   if (fellBackToNoDisplay()) {
-    std::printf(
-        "Cannot open the window: no display (set SDL_VIDEODRIVER=dummy to play without a "
-        "window)\n");
+    std::fprintf(stderr,
+                 "Cannot open the window: no display (set SDL_VIDEODRIVER=dummy to play without a "
+                 "window)\n");
     std::exit(1);
   }
   SDL_WM_SetCaption(kTitle, kTitle);
@@ -64,8 +66,8 @@ void openWindow() {
   SDL_Surface* surface = SDL_SetVideoMode(kWidth, kHeight, 32, SDL_SWSURFACE);
   if (surface == nullptr || surface->format->BytesPerPixel != 4 || surface->w < kWidth ||
       surface->h < kHeight) {
-    std::printf("Cannot open the window: %s\n",
-                surface == nullptr ? SDL_GetError() : "no 32-bit 640 x 800 surface");
+    std::fprintf(stderr, "Cannot open the window: %s\n",
+                 surface == nullptr ? SDL_GetError() : "no 32-bit 640 x 800 surface");
     std::exit(1);
   }
   screen = surface;

@@ -35,10 +35,10 @@ constexpr int kOutputWaitMs = 1000;
   }
   consoleRestore();
   // One write of a short line: whole, once the output has room for it.
-  pollfd output{STDOUT_FILENO, POLLOUT, 0};
+  pollfd output{STDERR_FILENO, POLLOUT, 0};
   if (length > 0 && poll(&output, 1, kOutputWaitMs) == 1 && (output.revents & POLLOUT) != 0) {
     [[maybe_unused]] const ssize_t written =
-        write(STDOUT_FILENO, line, std::min<size_t>(length, size - 1));
+        write(STDERR_FILENO, line, std::min<size_t>(length, size - 1));
   }
   stopRecording();
   _exit(1);

@@ -108,8 +108,10 @@ SoundSetup setupSound() {
   // Written as "not at least" so that a version that is not a number is
   // refused too.
   if (!(FSOUND_GetVersion() >= kRequiredVersion)) {
-    printf("Error : You are using the wrong DLL version!  You should be using FMOD %.02f\n",
-           kRequiredVersion);
+    fflush(stdout);
+    fprintf(stderr,
+            "Error : You are using the wrong DLL version!  You should be using FMOD %.02f\n",
+            kRequiredVersion);
     return SoundSetup::failed;
   }
 
@@ -118,8 +120,10 @@ SoundSetup setupSound() {
   }
 
   if (!FSOUND_Init(kMixRate, kSoftwareChannels, kInitFlags)) {
-    printf("Error!\n");
-    printf("%s\n", soundErrorText(FSOUND_GetError()));
+    // On the error stream, which a closed or redirected standard output does
+    // not hide.
+    fflush(stdout);
+    fprintf(stderr, "Error!\n%s\n", soundErrorText(FSOUND_GetError()));
     return SoundSetup::failed;
   }
   return SoundSetup::ready;

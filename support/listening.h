@@ -111,13 +111,25 @@ constexpr int kGapLevel = 8;
 // smears its edges.
 constexpr int64_t kGapEdgeFrames = 32;
 
+// Whether a recording may hold gaps. A take of the silent output has none:
+// every block is rendered whole, and a sound's own samples at 0 (the third
+// of every cycle of the three-level square wave) are never taken for one.
+enum class Gaps { kMayHold, kNone };
+
 // The runs of frames [begin, end) within frames [first, first + count) of a
 // recording, as far as it goes, that lie between gaps and away from their
 // edges: the parts that played whole.
 inline std::vector<std::pair<int64_t, int64_t>> wholeRuns(const Recording& stereo, int64_t first,
-                                                          int64_t count) {
+                                                          int64_t count,
+                                                          Gaps gaps = Gaps::kMayHold) {
   const int64_t end = std::min(first + count, static_cast<int64_t>(stereo.size()) / 2);
   std::vector<std::pair<int64_t, int64_t>> runs;
+  if (gaps == Gaps::kNone) {
+    if (end > first) {
+      runs.emplace_back(first, end);
+    }
+    return runs;
+  }
   int64_t begin = first;  // of the run being read
   bool afterGap = false;
   while (begin < end) {
@@ -208,12 +220,12 @@ inline std::optional<int64_t> firstSoundingFrame(const Recording& stereo, int64_
 // gap that neither hides the note nor moves its pitch.
 inline std::optional<int64_t> firstStretchAt(const Recording& stereo, int64_t from, int64_t count,
                                              double hz, double tolerance, int minPeak,
-                                             double rate = kRate) {
+                                             double rate = kRate, Gaps gaps = Gaps::kMayHold) {
   for (int64_t at = from; 2 * (at + count) <= static_cast<int64_t>(stereo.size());
        at += count / 4) {
     int rising = 0;
     int64_t played = 0;
-    for (const auto& [begin, end] : wholeRuns(stereo, at, count)) {
+    for (const auto& [begin, end] : wholeRuns(stereo, at, count, gaps)) {
       rising += risingThroughZero(leftChannel(stereo, begin, end - begin));
       played += end - begin;
     }

@@ -234,7 +234,7 @@ TEST(MidiTest, ControllersAndAProgramChangeActAsTheirKeysDo) {
   const std::optional<SoundFile> recorded = readSoundFile(take);
   ASSERT_TRUE(recorded);
   const auto at = listening::firstStretchAt(recorded->samples, 0, kStretch, kNote74Hz, kTolerance,
-                                            kAudiblePeak);
+                                            kAudiblePeak, kRate, listening::Gaps::kNone);
   ASSERT_TRUE(at) << "MIDI note 74 was never heard";
   const listening::Sound left = listening::leftChannel(recorded->samples, *at, kStretch);
   const auto zeros = std::count(left.begin(), left.end(), int16_t{0});

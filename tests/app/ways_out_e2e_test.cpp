@@ -208,6 +208,21 @@ std::vector<WayOut> waysOut() {
     way.never = kLastHelpLine;
     ways.push_back(way);
   }
+  {
+    // The menus into a pipe (or nowhere, `synth >&-`): the reason still on
+    // the terminal, through standard error.
+    WayOut way{"SoundThatCannotStartWithOutputElsewhere"};
+    way.menuKeys = "11";
+    way.outputToPipe = true;
+    way.brokenSound = true;
+    way.plays = false;
+    way.exitCode = 1;
+    way.ending = [](Playing&) {
+      return std::string("Error!\nError initializing output device.\n");
+    };
+    way.never = "Driver list";
+    ways.push_back(way);
+  }
   // A command line or a take that cannot be is refused before the terminal
   // is touched.
   for (const auto& [name, arguments, exitCode, error] :

@@ -183,7 +183,10 @@ Dialogue runDialogue(const FakeSound& script, const std::string& keys) {
 
   ChildSetup setup;
   setup.input = input[0];
+  // Both streams into one pipe, as on a terminal: a failure's reason goes to
+  // standard error.
   setup.output = output[1];
+  setup.error = output[1];
   setup.closed = {output[0], log[0]};
   ChildProcess child(setup, [&] {
     callLogFd = log[1];

@@ -86,4 +86,21 @@ TEST(PlayedWholeTest, TheRunsLieBetweenGapsAwayFromTheirEdges) {
   EXPECT_EQ(runs[1], std::make_pair(1010 + listening::kGapEdgeFrames, int64_t{2010}));
 }
 
+// A three-level square wave, a third of every cycle at 0, in a take that has
+// no gaps: its zeros are the wave's own, and only a take known to be gapless
+// hears it.
+TEST(PlayedWholeTest, ASquareWavesZerosAreItsOwnInATakeWithoutGaps) {
+  listening::Recording stereo;
+  for (int64_t i = 0; i < 2 * kStretch; ++i) {
+    const double phase = std::fmod(kHz * static_cast<double>(i) / kRate, 1.0);
+    const int16_t sample = phase < 1.0 / 3.0 ? kLevel : phase < 2.0 / 3.0 ? 0 : -kLevel;
+    stereo.insert(stereo.end(), {sample, sample});
+  }
+  EXPECT_FALSE(listening::firstStretchAt(stereo, 0, kStretch, kHz, 0.02, 1000, kRate));
+  const auto heard = listening::firstStretchAt(stereo, 0, kStretch, kHz, 0.02, 1000, kRate,
+                                               listening::Gaps::kNone);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(*heard, 0);
+}
+
 }  // namespace
