@@ -1,9 +1,9 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "synth/oscillator.h"
+#include "synth/same_bits.h"
 #include "synth/wave.h"
 #include "synth/wave_tick.h"
 
@@ -12,6 +12,39 @@
 // main thread's settings (base values, wave) as last read.
 class OscillatorRun {
  public:
+  // The running values for a stretch of ticks, in locals of the loop that
+  // makes them, with the wave chosen once for all of them (see run()).
+  template <int32_t kWave>
+  struct Ticker {
+    // One tick at the applied values as they are; its output. Inlined into
+    // the loop, whose locals then hold the running values.
+    [[gnu::always_inline]] float tick() {
+      pos = advancePosition(pos, step);
+      out = waveOutput<kWave>(pos, aPhase, aAmpl, aFreq, out);
+      return out;
+    }
+    // One tick at the applied values given.
+    [[gnu::always_inline]] float tick(float freq, float phase, float ampl) {
+      // The step is divided out again only when the frequency has changed.
+      if (!sameBits(freq, stepFreq)) {
+        stepFreq = freq;
+        step = positionStep(freq);
+      }
+      aFreq = freq;
+      aPhase = phase;
+      aAmpl = ampl;
+      return tick();
+    }
+
+    float pos;
+    float out;
+    float aPhase;
+    float aAmpl;
+    float aFreq;
+    float stepFreq;  // the frequency step was divided from
+    double step;
+  };
+
   explicit OscillatorRun(Oscillator& shared)
       : pos(shared.pos),
         out(shared.out),
@@ -51,31 +84,58 @@ class OscillatorRun {
     aPhase = phase;
     aAmpl = ampl;
   }
-  void tick() {
-    // The step is divided out again only when the applied frequency has
-    // changed: the renderer is 10 % faster on the default voice, 5 % with
-    // all four LFOs.
+
+  // Calls loop(ticker) with a Ticker of the running values, and keeps them
+  // when it returns.
+  template <typename Loop>
+  void run(Loop&& loop) {
     if (!sameBits(aFreq, stepFreq_)) {
       stepFreq_ = aFreq;
       step_ = positionStep(aFreq);
     }
-    tickWave(pos, out, aPhase, aAmpl, aFreq, step_, wave);
+    withWave(wave, [&](auto shape) {
+      Ticker<decltype(shape)::value> ticker{pos, out, aPhase, aAmpl, aFreq, stepFreq_, step_};
+      loop(ticker);
+      pos = ticker.pos;
+      out = ticker.out;
+      aPhase = ticker.aPhase;
+      aAmpl = ticker.aAmpl;
+      aFreq = ticker.aFreq;
+      stepFreq_ = ticker.stepFreq;
+      step_ = ticker.step;
+    });
+  }
+
+  void tick() {
+    run([](auto& ticker) { ticker.tick(); });
   }
 
   // refresh() and tick() for an oscillator that nothing modulates (an LFO).
-  // A tick that left the position where it was would repeat itself exactly
-  // until a setting changes (an LFO at 0 Hz): it is not made again. The
-  // default voice renders 2.9 times as fast; with all four LFOs moving the
-  // test costs nothing measurable.
+  // A tick that would leave the position where it is repeats the last one
+  // exactly until a setting changes (an LFO at 0 Hz): it is not made.
   void refreshAndTickUnmodulated() {
+    if (!repeats_) {
+      refresh();
+      tick();
+      repeats_ = nextTickRepeats();
+    }
+  }
+  // The same `frames` times, each output handed to each(out).
+  template <typename Each>
+  void renderUnmodulated(int32_t frames, Each&& each) {
     if (repeats_) {
+      for (int32_t i = 0; i < frames; ++i) {
+        each(out);
+      }
       return;
     }
     refresh();
-    const float before = pos;
-    tick();
-    // The noise draws from the random source at every tick.
-    repeats_ = sameBits(pos, before) && wave != Wave::kNoise;
+    run([&](auto& ticker) {
+      for (int32_t i = 0; i < frames; ++i) {
+        each(ticker.tick());
+      }
+    });
+    repeats_ = nextTickRepeats();
   }
 
   // Whether, as an LFO, it modulates osc1: applied amplitude and frequency
@@ -103,8 +163,11 @@ class OscillatorRun {
   int32_t wave;
 
  private:
-  static bool sameBits(float x, float y) {
-    return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y);
+  // Whether the next tick at the applied values as they are would leave the
+  // position, and so the output, where they are. The noise draws from the
+  // random source at every tick.
+  bool nextTickRepeats() const {
+    return sameBits(advancePosition(pos, step_), pos) && wave != Wave::kNoise;
   }
 
   Oscillator& shared_;

@@ -9,6 +9,25 @@
 // the main thread's settings (gate, lengths) as last read.
 class VcaRun {
  public:
+  // The running values and settings for a stretch of ticks, in locals of the
+  // loop that makes them: from ticker(), back with keep().
+  struct Ticker {
+    // One tick; the level after it. See tickEnvelope. Inlined into the loop,
+    // whose locals then hold the running values.
+    [[gnu::always_inline]] float tick() {
+      tickEnvelope(time, level, seen, gate, attack, peak, decay);
+      return level;
+    }
+
+    float time;
+    float level;
+    Gate::Word seen;
+    Gate& gate;
+    float attack;
+    float peak;
+    float decay;
+  };
+
   explicit VcaRun(Vca& shared)
       : shared_(shared),
         time_(shared.time),
@@ -25,8 +44,18 @@ class VcaRun {
     decay_ = shared_.decay;
   }
 
-  // One tick; see tickEnvelope.
-  void tick() { tickEnvelope(time_, level_, seen_, shared_.gate, attack_, peak_, decay_); }
+  Ticker ticker() const { return {time_, level_, seen_, shared_.gate, attack_, peak_, decay_}; }
+  void keep(const Ticker& ticker) {
+    time_ = ticker.time;
+    level_ = ticker.level;
+    seen_ = ticker.seen;
+  }
+
+  void tick() {
+    Ticker t = ticker();
+    t.tick();
+    keep(t);
+  }
 
   float level() const { return level_; }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "synth/constants.h"
 #include "synth/note_frequency.h"
 #include "synth/oscillator_run.h"
+#include "synth/same_bits.h"
 #include "synth/vca_run.h"
 #include "synth/voice.h"
+#include "synth/wave.h"
 
 // What the scope draws at one step.
 struct ScopePoint {
@@ -67,8 +70,56 @@ class VoiceRun {
     modulate();
     vca_.tick();
     osc1_.tick();
-    const auto s = static_cast<float>(static_cast<double>(osc1_.out) * kSampleScale);
-    return static_cast<float>(static_cast<double>(s) * vca_.level());
+    return sampleValue(osc1_.out, vca_.level());
+  }
+
+  // The next `frames` audio frames, at most kFramesPerReading: write(i, value)
+  // takes the sample value of frame i before its conversion to 16 bits.
+  //
+  // The same as audioFrame() `frames` times, but each part ticks through all
+  // the frames in a loop of its own, on locals, with its wave chosen once:
+  // the LFOs, then osc1 at its applied values with the envelope, whose time,
+  // each tick added to the last, would wait on itself in a loop alone. Where
+  // two oscillators draw noise from the one random source in turn, or a new
+  // pitch starts at the second frame, the frames go one by one.
+  template <typename Write>
+  void audioFrames(int32_t frames, Write write) {
+    if (drawsInTurn() || !sameBits(osc1_.freq, pitch_)) {
+      for (int32_t i = 0; i < frames; ++i) {
+        write(i, audioFrame());
+      }
+      return;
+    }
+    float lfoOuts[4][kFramesPerReading];
+    OscillatorRun* const lfos[4] = {&lfo1_, &lfo2_, &lfo3_, &lfo4_};
+    for (int k = 3; k >= 0; --k) {
+      float* outs = lfoOuts[k];
+      if (lfos[k]->modulates()) {
+        lfos[k]->renderUnmodulated(frames, [&outs](float out) { *outs++ = out; });
+      } else {
+        lfos[k]->renderUnmodulated(frames, [](float) {});
+      }
+    }
+
+    osc1_.refresh();
+    if (lfo1_.modulates() || lfo2_.modulates() || lfo3_.modulates() || lfo4_.modulates()) {
+      float freqs[kFramesPerReading];
+      float phases[kFramesPerReading];
+      float ampls[kFramesPerReading];
+      std::fill_n(freqs, frames, osc1_.aFreq);
+      std::fill_n(phases, frames, osc1_.aPhase);
+      std::fill_n(ampls, frames, osc1_.aAmpl);
+      modulate(lfo1_, lfoOuts[0], ampls, frames);
+      modulate(lfo2_, lfoOuts[1], freqs, frames);
+      modulate(lfo3_, lfoOuts[2], phases, frames);
+      modulate(lfo4_, lfoOuts[3], freqs, frames);
+      shapedOsc1(
+          frames, [&](auto& osc, int32_t i) { return osc.tick(freqs[i], phases[i], ampls[i]); },
+          write);
+    } else {
+      shapedOsc1(
+          frames, [](auto& osc, int32_t) { return osc.tick(); }, write);
+    }
   }
 
   // One step of the scope's preview: the pitch is not set from the note, and
@@ -80,7 +131,7 @@ class VoiceRun {
     vca_.tick();
     osc1_.aAmpl = static_cast<float>(static_cast<double>(vca_.level()) * osc1_.aAmpl);
     osc1_.tick();
-    const auto voice = static_cast<float>(static_cast<double>(osc1_.out) * kSampleScale);
+    const float voice = scaled(osc1_.out);
     return ScopePoint{lfo1_.out, lfo2_.out, lfo3_.out, lfo4_.out, voice, osc1_.aAmpl};
   }
 
@@ -105,22 +156,62 @@ class VoiceRun {
 
   // Each LFO's output is a relative deviation: value * (1 + output), formed
   // as output * value + value. lfo4 acts on the frequency that lfo2 left.
+  static float deviated(float value, float by) {
+    return static_cast<float>(static_cast<double>(by) * value + static_cast<double>(value));
+  }
   void modulate() {
-    auto deviate = [](float& value, float by) {
-      value = static_cast<float>(static_cast<double>(by) * value + static_cast<double>(value));
-    };
     if (lfo1_.modulates()) {
-      deviate(osc1_.aAmpl, lfo1_.out);
+      osc1_.aAmpl = deviated(osc1_.aAmpl, lfo1_.out);
     }
     if (lfo2_.modulates()) {
-      deviate(osc1_.aFreq, lfo2_.out);
+      osc1_.aFreq = deviated(osc1_.aFreq, lfo2_.out);
     }
     if (lfo3_.modulates()) {
-      deviate(osc1_.aPhase, lfo3_.out);
+      osc1_.aPhase = deviated(osc1_.aPhase, lfo3_.out);
     }
     if (lfo4_.modulates()) {
-      deviate(osc1_.aFreq, lfo4_.out);
+      osc1_.aFreq = deviated(osc1_.aFreq, lfo4_.out);
     }
+  }
+  // The same for `frames` frames of one applied value, from the LFO's outputs.
+  static void modulate(const OscillatorRun& lfo, const float* outs, float* values, int32_t frames) {
+    if (lfo.modulates()) {
+      for (int32_t i = 0; i < frames; ++i) {
+        values[i] = deviated(values[i], outs[i]);
+      }
+    }
+  }
+
+  // osc1 through the envelope for `frames` frames, tickOsc1(osc, i) ticking
+  // osc1 for frame i; write(i, value) takes each sample value.
+  template <typename TickOsc1, typename Write>
+  void shapedOsc1(int32_t frames, TickOsc1 tickOsc1, Write write) {
+    osc1_.run([&](auto& osc) {
+      VcaRun::Ticker envelope = vca_.ticker();
+      for (int32_t i = 0; i < frames; ++i) {
+        const float level = envelope.tick();
+        write(i, sampleValue(tickOsc1(osc, i), level));
+      }
+      vca_.keep(envelope);
+    });
+  }
+
+  // Whether two or more oscillators draw noise, at each tick in turn, from
+  // the one random source.
+  bool drawsInTurn() const {
+    int32_t drawing = 0;
+    for (const OscillatorRun* o : {&osc1_, &lfo1_, &lfo2_, &lfo3_, &lfo4_}) {
+      drawing += o->wave == Wave::kNoise ? 1 : 0;
+    }
+    return drawing > 1;
+  }
+
+  // osc1's output to the sample scale, and that times the envelope's level.
+  static float scaled(float out) {
+    return static_cast<float>(static_cast<double>(out) * kSampleScale);
+  }
+  static float sampleValue(float out, float level) {
+    return static_cast<float>(static_cast<double>(scaled(out)) * level);
   }
 
   OscillatorRun osc1_;
