@@ -13,18 +13,20 @@
 class OscillatorRun {
  public:
   // The running values for a stretch of ticks, in locals of the loop that
-  // makes them, with the wave chosen once for all of them (see run()).
-  template <int32_t kWave>
+  // makes them, with the wave chosen once for all of them, and whether every
+  // position they start from is known to be finite (see run()).
+  template <int32_t kWave, bool kFinite>
   struct Ticker {
     // One tick at the applied values as they are; its output. Inlined into
     // the loop, whose locals then hold the running values.
     [[gnu::always_inline]] float tick() {
-      pos = advancePosition(pos, step);
+      pos = kFinite ? advanceFinite(pos, step) : advancePosition(pos, step);
       out = waveOutput<kWave>(pos, aPhase, aAmpl, aFreq, out);
       return out;
     }
     // One tick at the applied values given.
     [[gnu::always_inline]] float tick(float freq, float phase, float ampl) {
+      static_assert(!kFinite, "a new step voids the test of the positions");
       // The step is divided out again only when the frequency has changed.
       if (!sameBits(freq, stepFreq)) {
         stepFreq = freq;
@@ -89,21 +91,20 @@ class OscillatorRun {
   // when it returns.
   template <typename Loop>
   void run(Loop&& loop) {
-    if (!sameBits(aFreq, stepFreq_)) {
-      stepFreq_ = aFreq;
-      step_ = positionStep(aFreq);
+    updateStep();
+    runAs<false>(loop);
+  }
+  // The same for a loop that makes `ticks` ticks at the applied values as
+  // they are: where none of them can start from a position that is not
+  // finite, the ticker leaves out advancePosition's test.
+  template <typename Loop>
+  void runSteady(int32_t ticks, Loop&& loop) {
+    updateStep();
+    if (staysFinite(pos, step_, ticks)) {
+      runAs<true>(loop);
+    } else {
+      runAs<false>(loop);
     }
-    withWave(wave, [&](auto shape) {
-      Ticker<decltype(shape)::value> ticker{pos, out, aPhase, aAmpl, aFreq, stepFreq_, step_};
-      loop(ticker);
-      pos = ticker.pos;
-      out = ticker.out;
-      aPhase = ticker.aPhase;
-      aAmpl = ticker.aAmpl;
-      aFreq = ticker.aFreq;
-      stepFreq_ = ticker.stepFreq;
-      step_ = ticker.step;
-    });
   }
 
   void tick() {
@@ -130,7 +131,7 @@ class OscillatorRun {
       return;
     }
     refresh();
-    run([&](auto& ticker) {
+    runSteady(frames, [&](auto& ticker) {
       for (int32_t i = 0; i < frames; ++i) {
         each(ticker.tick());
       }
@@ -163,6 +164,28 @@ class OscillatorRun {
   int32_t wave;
 
  private:
+  void updateStep() {
+    if (!sameBits(aFreq, stepFreq_)) {
+      stepFreq_ = aFreq;
+      step_ = positionStep(aFreq);
+    }
+  }
+  template <bool kFinite, typename Loop>
+  void runAs(Loop& loop) {
+    withWave(wave, [&](auto shape) {
+      Ticker<decltype(shape)::value, kFinite> ticker{pos,   out,       aPhase, aAmpl,
+                                                     aFreq, stepFreq_, step_};
+      loop(ticker);
+      pos = ticker.pos;
+      out = ticker.out;
+      aPhase = ticker.aPhase;
+      aAmpl = ticker.aAmpl;
+      aFreq = ticker.aFreq;
+      stepFreq_ = ticker.stepFreq;
+      step_ = ticker.step;
+    });
+  }
+
   // Whether the next tick at the applied values as they are would leave the
   // position, and so the output, where they are. The noise draws from the
   // random source at every tick.

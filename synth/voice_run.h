@@ -113,12 +113,15 @@ class VoiceRun {
       modulate(lfo2_, lfoOuts[1], freqs, frames);
       modulate(lfo3_, lfoOuts[2], phases, frames);
       modulate(lfo4_, lfoOuts[3], freqs, frames);
-      shapedOsc1(
-          frames, [&](auto& osc, int32_t i) { return osc.tick(freqs[i], phases[i], ampls[i]); },
-          write);
+      osc1_.run([&](auto& osc) {
+        shapedOsc1(
+            frames, [&](int32_t i) { return osc.tick(freqs[i], phases[i], ampls[i]); }, write);
+      });
     } else {
-      shapedOsc1(
-          frames, [](auto& osc, int32_t) { return osc.tick(); }, write);
+      osc1_.runSteady(frames, [&](auto& osc) {
+        shapedOsc1(
+            frames, [&](int32_t) { return osc.tick(); }, write);
+      });
     }
   }
 
@@ -182,18 +185,16 @@ class VoiceRun {
     }
   }
 
-  // osc1 through the envelope for `frames` frames, tickOsc1(osc, i) ticking
-  // osc1 for frame i; write(i, value) takes each sample value.
+  // osc1 through the envelope for `frames` frames, tickOsc1(i) giving osc1's
+  // output at frame i; write(i, value) takes each sample value.
   template <typename TickOsc1, typename Write>
   void shapedOsc1(int32_t frames, TickOsc1 tickOsc1, Write write) {
-    osc1_.run([&](auto& osc) {
-      VcaRun::Ticker envelope = vca_.ticker();
-      for (int32_t i = 0; i < frames; ++i) {
-        const float level = envelope.tick();
-        write(i, sampleValue(tickOsc1(osc, i), level));
-      }
-      vca_.keep(envelope);
-    });
+    VcaRun::Ticker envelope = vca_.ticker();
+    for (int32_t i = 0; i < frames; ++i) {
+      const float level = envelope.tick();
+      write(i, sampleValue(tickOsc1(i), level));
+    }
+    vca_.keep(envelope);
   }
 
   // Whether two or more oscillators draw noise, at each tick in turn, from

@@ -17,16 +17,28 @@ inline double positionStep(float freq) {
   return static_cast<double>(freq) / kMixRate;
 }
 
-// The position one frame on: `pos` advanced by `step` (positionStep(aFreq)),
-// wrapped once from above 10.
-//
-// A position that is no longer finite (after an infinite or NaN frequency)
-// would stay so for ever and silence the oscillator: the next tick starts it
-// again from 0. A finite position is never touched.
-inline float advancePosition(float pos, double step) {
-  const float from = std::isfinite(pos) ? pos : 0.0f;
-  const auto p = static_cast<float>(static_cast<double>(from) + step);
+// The position one frame on: a finite `pos` advanced by `step`
+// (positionStep(aFreq)), wrapped once from above 10.
+inline float advanceFinite(float pos, double step) {
+  const auto p = static_cast<float>(static_cast<double>(pos) + step);
   return p > 10.0f ? static_cast<float>(static_cast<double>(p) - 10.0) : p;
+}
+
+// The same from any position. One that is no longer finite (after an infinite
+// or NaN frequency) would stay so for ever and silence the oscillator: the
+// next tick starts it again from 0. A finite position is never touched.
+inline float advancePosition(float pos, double step) {
+  return advanceFinite(std::isfinite(pos) ? pos : 0.0f, step);
+}
+
+// Whether `ticks` advances from `pos` by `step`, as in one reading, all start
+// from a finite position, so that advanceFinite serves for each. An advance
+// moves the position by |step| at most, give or take half a float step of
+// rounding, and the wrap only brings it nearer 0: over so few ticks it stays
+// within a hair of |pos| + ticks * |step|, far below the largest float
+// (3.4e38). A NaN or infinite start or step fails the test.
+inline bool staysFinite(float pos, double step, int32_t ticks) {
+  return std::fabs(static_cast<double>(pos)) + ticks * std::fabs(step) < 1e38;
 }
 
 // The output of wave kWave at position `p`. A wave outside 1 to 5 (kWave 0)
