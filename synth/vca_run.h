@@ -15,17 +15,17 @@ class VcaRun {
     // One tick; the level after it. See tickEnvelope. Inlined into the loop,
     // whose locals then hold the running values.
     [[gnu::always_inline]] float tick() {
-      tickEnvelope(time, level, seen, gate, attack, peak, decay);
+      tickEnvelope(time, level, open, attack, peak, decay, end);
       return level;
     }
 
     float time;
     float level;
-    Gate::Word seen;
-    Gate& gate;
+    bool open;  // the gate as last seen, until the note runs out
     float attack;
     float peak;
     float decay;
+    float end;
   };
 
   explicit VcaRun(Vca& shared)
@@ -44,11 +44,19 @@ class VcaRun {
     decay_ = shared_.decay;
   }
 
-  Ticker ticker() const { return {time_, level_, seen_, shared_.gate, attack_, peak_, decay_}; }
+  Ticker ticker() const {
+    return {time_, level_, Gate::isOpen(seen_),         attack_,
+            peak_, decay_, envelopeEnd(attack_, decay_)};
+  }
+  // A note that has run out in the ticker's ticks closes the gate, unless
+  // another note has started meanwhile.
   void keep(const Ticker& ticker) {
     time_ = ticker.time;
     level_ = ticker.level;
-    seen_ = ticker.seen;
+    if (Gate::isOpen(seen_) && !ticker.open) {
+      shared_.gate.closeIfStill(seen_);
+      seen_ = Gate::closed(seen_);
+    }
   }
 
   void tick() {

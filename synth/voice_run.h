@@ -200,11 +200,8 @@ class VoiceRun {
   // Whether two or more oscillators draw noise, at each tick in turn, from
   // the one random source.
   bool drawsInTurn() const {
-    int32_t drawing = 0;
-    for (const OscillatorRun* o : {&osc1_, &lfo1_, &lfo2_, &lfo3_, &lfo4_}) {
-      drawing += o->wave == Wave::kNoise ? 1 : 0;
-    }
-    return drawing > 1;
+    auto draws = [](const OscillatorRun& o) { return o.wave == Wave::kNoise ? 1 : 0; };
+    return draws(osc1_) + draws(lfo1_) + draws(lfo2_) + draws(lfo3_) + draws(lfo4_) > 1;
   }
 
   // osc1's output to the sample scale, and that times the envelope's level.
