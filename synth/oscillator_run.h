@@ -27,11 +27,7 @@ class OscillatorRun {
     // One tick at the applied values given.
     [[gnu::always_inline]] float tick(float freq, float phase, float ampl) {
       static_assert(!kFinite, "a new step voids the test of the positions");
-      // The step is divided out again only when the frequency has changed.
-      if (!sameBits(freq, stepFreq)) {
-        stepFreq = freq;
-        step = positionStep(freq);
-      }
+      followStep(freq, stepFreq, step);
       aFreq = freq;
       aPhase = phase;
       aAmpl = ampl;
@@ -107,18 +103,27 @@ class OscillatorRun {
     }
   }
 
+  // One tick at the applied values as they are, on the running values in
+  // place: a Ticker's arithmetic without its copies, which a loop of single
+  // ticks (the scope's) would make at every step.
   void tick() {
-    run([](auto& ticker) { ticker.tick(); });
+    updateStep();
+    pos = advancePosition(pos, step_);
+    withWave(wave, [&](auto shape) {
+      out = waveOutput<decltype(shape)::value>(pos, aPhase, aAmpl, aFreq, out);
+    });
   }
 
   // refresh() and tick() for an oscillator that nothing modulates (an LFO).
-  // A tick that would leave the position where it is repeats the last one
-  // exactly until a setting changes (an LFO at 0 Hz): it is not made.
+  // A tick that leaves the position where it was (an LFO at 0 Hz) is repeated
+  // exactly by every later one until a setting changes: they are not made.
   void refreshAndTickUnmodulated() {
     if (!repeats_) {
       refresh();
+      const float before = pos;
       tick();
-      repeats_ = nextTickRepeats();
+      // The noise draws from the random source at every tick.
+      repeats_ = sameBits(pos, before) && wave != Wave::kNoise;
     }
   }
   // The same `frames` times, each output handed to each(out).
@@ -164,12 +169,7 @@ class OscillatorRun {
   int32_t wave;
 
  private:
-  void updateStep() {
-    if (!sameBits(aFreq, stepFreq_)) {
-      stepFreq_ = aFreq;
-      step_ = positionStep(aFreq);
-    }
-  }
+  void updateStep() { followStep(aFreq, stepFreq_, step_); }
   template <bool kFinite, typename Loop>
   void runAs(Loop& loop) {
     withWave(wave, [&](auto shape) {
@@ -187,8 +187,8 @@ class OscillatorRun {
   }
 
   // Whether the next tick at the applied values as they are would leave the
-  // position, and so the output, where they are. The noise draws from the
-  // random source at every tick.
+  // position where it is. The noise draws from the random source at every
+  // tick.
   bool nextTickRepeats() const {
     return sameBits(advancePosition(pos, step_), pos) && wave != Wave::kNoise;
   }

@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "synth/constants.h"
+#include "synth/same_bits.h"
 #include "synth/sparse_noise.h"
 #include "synth/wave.h"
 
@@ -15,6 +16,15 @@
 // How far an oscillator of frequency `freq` moves in one frame, in cycles.
 inline double positionStep(float freq) {
   return static_cast<double>(freq) / kMixRate;
+}
+
+// Keeps `step` at positionStep(freq): divided out again only when `freq` is
+// not the frequency `stepFreq` holds, which then takes it.
+inline void followStep(float freq, float& stepFreq, double& step) {
+  if (!sameBits(freq, stepFreq)) {
+    stepFreq = freq;
+    step = positionStep(freq);
+  }
 }
 
 // The position one frame on: a finite `pos` advanced by `step`
