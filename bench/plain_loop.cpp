@@ -3,14 +3,13 @@
 // osc1's sine tick (the position's step in double, the wrap, the sine, the
 // amplitude), the scale, the level and the 16-bit conversion to both channels;
 // with --all-lfos also the four LFOs' sine ticks (the figures of
-// support/all_lfos.h, written out here) and their modulation of osc1. The
-// settings are the run's, not constants of the program, as the user's are. A
+// support/all_lfos.h, written out here) and their modulation of osc1. A
 // note starts at a block's start whenever the last one has ended, as
 // engine_bench starts them for the renderer, whose output this is to the last
 // bit (engine_bench compares the two).
 //
-//   plain_loop [--all-lfos] [seconds]        frames per second on this thread's CPU time
-//   plain_loop [--all-lfos] --raw seconds    the frames themselves, on standard output
+//   plain_loop [--all-lfos] [seconds]          frames per second on this thread's CPU time
+//   plain_loop [--all-lfos] --raw [seconds]    the frames themselves, on standard output
 //
 // seconds of audio, 600 unless given.
 #include <time.h>
@@ -64,8 +63,10 @@ float deviate(float value, float by) {
   return static_cast<float>(static_cast<double>(by) * value + static_cast<double>(value));
 }
 
+// One block. Never inlined, so that the settings reach it at run time, as the
+// user's reach the renderer, and no constant of theirs is folded in.
 template <bool kLfos>
-void renderBlock(Voice& voice, int16_t* out) {
+[[gnu::noinline]] void renderBlock(Voice& voice, int16_t* out) {
   if (!voice.gate) {
     voice.gate = true;
     voice.time = 0.0f;
