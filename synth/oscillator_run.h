@@ -14,7 +14,7 @@ class OscillatorRun {
  public:
   // The running values for a stretch of ticks, in locals of the loop that
   // makes them, with the wave chosen once for all of them, and whether every
-  // position they start from is known to be finite (see run()).
+  // position they start from is known to be finite (see runSteady()).
   template <int32_t kWave, bool kFinite>
   struct Ticker {
     // One tick at the applied values as they are; its output. Inlined into
