@@ -18,7 +18,8 @@ struct ScopePoint {
   float amplitude;       // osc1's applied amplitude after the envelope
 };
 
-// The global voice ticked frame by frame on the audio thread. The running
+// The global voice ticked on the audio thread, a reading's frames at a time
+// (audioFrames) or frame by frame (audioFrame, scopeStep). The running
 // values (positions, outputs, applied values, the envelope's time and level,
 // osc1's base frequency, which the renderer sets from the note) stay here
 // until store(). What the main thread sets (base values, waves, note, the
@@ -29,10 +30,9 @@ struct ScopePoint {
 // run, whose address never leaves the loop's function, in registers.
 class VoiceRun {
  public:
-  // A change is heard within 64 frames (1.5 ms), and from the first frame of
-  // the next call when made between two calls. Reading once per 64 frames
-  // rather than at every frame renders the default voice 1.6 times as fast,
-  // the voice with all four LFOs 1.17 times.
+  // The settings are read once per 64 frames rather than at every frame, to
+  // spare the reading's work: a change is heard within 64 frames (1.5 ms),
+  // and from the first frame of the next call when made between two calls.
   static constexpr int32_t kFramesPerReading = 64;
 
   VoiceRun()
