@@ -126,19 +126,19 @@ class OscillatorRun {
       repeats_ = sameBits(pos, before) && wave != Wave::kNoise;
     }
   }
-  // The same `frames` times, each output handed to each(out).
+  // The same `frames` times, the output of the i-th handed to each(i, out).
   template <typename Each>
   void renderUnmodulated(int32_t frames, Each&& each) {
     if (repeats_) {
       for (int32_t i = 0; i < frames; ++i) {
-        each(out);
+        each(i, out);
       }
       return;
     }
     refresh();
     runSteady(frames, [&](auto& ticker) {
       for (int32_t i = 0; i < frames; ++i) {
-        each(ticker.tick());
+        each(i, ticker.tick());
       }
     });
     repeats_ = nextTickRepeats();

@@ -93,11 +93,11 @@ class VoiceRun {
     float lfoOuts[4][kFramesPerReading];
     OscillatorRun* const lfos[4] = {&lfo1_, &lfo2_, &lfo3_, &lfo4_};
     for (int k = 3; k >= 0; --k) {
-      float* outs = lfoOuts[k];
+      float* const outs = lfoOuts[k];
       if (lfos[k]->modulates()) {
-        lfos[k]->renderUnmodulated(frames, [&outs](float out) { *outs++ = out; });
+        lfos[k]->renderUnmodulated(frames, [outs](int32_t i, float out) { outs[i] = out; });
       } else {
-        lfos[k]->renderUnmodulated(frames, [](float) {});
+        lfos[k]->renderUnmodulated(frames, [](int32_t, float) {});
       }
     }
 
