@@ -1,9 +1,9 @@
 // The reference voice's loop alone in its program (support/reference_voice.h
 // and nothing of the engine): frames per second of the default voice, or of
 // the voice with all four LFOs, over `seconds` of audio in blocks of 8192
-// frames, on the calling thread's CPU time. engine_bench's yardstick is this
-// loop in the benchmark's process, and engine_bench runs this program to
-// compare the two.
+// frames, on the calling thread's CPU time. One of engine_bench's yardsticks
+// is this loop in the benchmark's process, and engine_bench runs this program
+// to compare the two.
 //
 //   reference_loop [--all-lfos] [seconds]     (default 600; prints frames/s)
 #include <cstdint>

@@ -9,9 +9,8 @@
 
 // The rows of the window surface that hold points, so that the clear before a
 // scope pass clears only those. Every other pixel is black already: the
-// picture stays exactly the one a clear of the whole surface would leave, and
-// a callback's stages take 0.84 times as long as with the whole clear
-// (callback_bench, default voice).
+// picture stays exactly the one a clear of the whole surface would leave, for
+// less work (callback_bench measures the two clears).
 class DrawnRows {
  public:
   // One flag per row for the scope pass to set when it draws on the row;
@@ -26,10 +25,8 @@ class DrawnRows {
   // Shows in the window the rows cleared or drawn on since it was last shown,
   // however many passes ago (the whole surface the first time and on another
   // surface): SDL converts only those rows into the picture it presents, and
-  // presents it at the main thread's next event pump. Through SDL 2's
-  // software renderer a shown window then costs the whole process 0.83 to
-  // 1.10 % of a core against 1.07 to 1.33 % with the whole flip
-  // (bench/cpu_usage --window 30, six runs each, alternated).
+  // presents it at the main thread's next event pump, rather than converting
+  // the whole surface as a flip does.
   void show(SDL_Surface* surface);
 
  private:

@@ -8,10 +8,10 @@ struct SpeexResamplerState_;
 
 // Takes 16-bit stereo frames from the stream's rate to a device's, as 32-bit
 // float frames (full scale 1), with the Speex resampler at its default
-// quality. From 44100 to 48000 Hz it keeps the band flat to 19 kHz, and what
-// it adds to a sine lies 98 dB below it up to 10 kHz and 78 dB at 20 kHz, for
-// 0.4 % of a block's playing time: 1.3 times less than libsamplerate's
-// fastest converter, which loses 4 dB at 18 kHz (bench/rate_converter_bench).
+// quality: from 44100 to 48000 Hz it keeps the band flat to its top and what
+// it adds to a sine far below it, in about the time libsamplerate's fastest
+// converter takes, which loses the top of the band (bench/rate_converter_bench
+// measures both; bench/README.md holds the figures).
 // One converter carries one continuous stream: its filter runs on across
 // calls, so a stream converted a stretch at a time is the same as one
 // converted at once. Everything it needs is allocated when it is made; a

@@ -9,8 +9,9 @@
 // The voice written out plainly, operation by operation, with no atomics and
 // none of the program's own units: the renderer must produce the same
 // samples, and the scope pass the same picture and the same voice, to the last
-// bit. It is also the yardstick of the renderer's speed (bench/engine_bench),
-// so render() computes nothing twice that a call's settings fix (see there).
+// bit. It is also a yardstick of the renderer's speed (bench/engine_bench,
+// beside bench/plain_loop), so render() computes nothing twice that a call's
+// settings fix (see there).
 // Its noise's integer conversions assume the values the tests give it.
 namespace reference {
 
@@ -20,8 +21,7 @@ struct Osc {
   Osc(float a, float f, int32_t w) : ampl(a), freq(f), aAmpl(a), aFreq(f), wave(w) {}
 
   // `draw` supplies the random source for the sparse noise. Inlined, so that
-  // render() keeps the voice in registers and on its own stack: the default
-  // voice renders 1.14 times as fast, all four LFOs 1.07 times (one run).
+  // render() keeps the voice in registers and on its own stack.
   template <typename Draw>
   [[gnu::always_inline]] void tick(Draw&& draw) {
     if (!std::isfinite(pos)) {  // a lost position starts again from 0
@@ -163,9 +163,7 @@ struct Voice {
   // note's pitch, the LFOs' applied values, which LFOs move or draw (an LFO at
   // 0 Hz that draws no noise keeps its position and modulates nothing, so it
   // is not ticked once its position is finite) and which modulate osc1. The
-  // voice runs in locals and is put back at the end. Finding which LFOs tick
-  // once per call rather than at every frame renders the default voice 1.07
-  // times as fast (one run).
+  // voice runs in locals and is put back at the end.
   void render(int16_t* out, int32_t frames) {
     Osc o1 = osc1;
     Osc l1 = lfo[0];

@@ -14,23 +14,24 @@ inline void restartOnNewNote(Gate::Word seen, Gate::Word& appliedNote, float& ti
   }
 }
 
-// One tick of 0.05 time units with the gate word `seen`: the level rises in a
-// straight line from 0 to `peak` over `attack` time units and falls back to 0
-// over `decay`. A note that runs out closes the gate, unless another note has
-// started meanwhile, and `seen` with it.
-inline void tickEnvelope(float& time, float& level, Gate::Word& seen, Gate& gate, float attack,
-                         float peak, float decay) {
+// When a note runs out: attack + decay, stored as float.
+inline float envelopeEnd(float attack, float decay) {
+  return static_cast<float>(static_cast<double>(attack) + decay);
+}
+
+// One tick of 0.05 time units while the gate, as last seen, is `open`: the
+// level rises in a straight line from 0 to `peak` over `attack` time units
+// and falls back to 0 over `decay`, and at `end` (envelopeEnd) the note has
+// run out and `open` turns false. Closing the gate itself is the caller's.
+inline void tickEnvelope(float& time, float& level, bool& open, float attack, float peak,
+                         float decay, float end) {
   const float t = static_cast<float>(static_cast<double>(time) + 0.05);
   time = t;
-  if (!Gate::isOpen(seen)) {
+  if (!open) {
     level = 0.0f;
-    return;
-  }
-  const float end = static_cast<float>(static_cast<double>(attack) + decay);
-  if (t >= end) {  // wins over the attack test when decay is negative
+  } else if (t >= end) {  // wins over the attack test when decay is negative
     level = 0.0f;
-    gate.closeIfStill(seen);
-    seen = Gate::closed(seen);
+    open = false;
   } else if (t < attack) {
     level = static_cast<float>(static_cast<double>(t) * peak / attack);
   } else {

@@ -12,12 +12,13 @@ void renderFrames(void* buffer, int32_t len) {
   VoiceRun voice;
   for (int32_t first = 0; first < frames; first += VoiceRun::kFramesPerReading) {
     voice.readSettings();
-    const int32_t end = std::min(frames, first + VoiceRun::kFramesPerReading);
-    for (int32_t i = first; i < end; ++i) {
-      const int16_t sample = toSample16(voice.audioFrame());
-      const int16_t frame[2] = {sample, sample};
-      std::memcpy(bytes + 4 * static_cast<int64_t>(i), frame, sizeof frame);
-    }
+    unsigned char* const reading = bytes + 4 * static_cast<int64_t>(first);
+    voice.audioFrames(std::min(frames - first, VoiceRun::kFramesPerReading),
+                      [reading](int32_t i, float value) {
+                        const int16_t sample = toSample16(value);
+                        const int16_t frame[2] = {sample, sample};
+                        std::memcpy(reading + 4 * i, frame, sizeof frame);
+                      });
   }
   voice.store();
 }

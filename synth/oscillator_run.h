@@ -1,9 +1,9 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "synth/oscillator.h"
+#include "synth/same_bits.h"
 #include "synth/wave.h"
 #include "synth/wave_tick.h"
 
@@ -12,6 +12,37 @@
 // main thread's settings (base values, wave) as last read.
 class OscillatorRun {
  public:
+  // The running values for a stretch of ticks, in locals of the loop that
+  // makes them, with the wave chosen once for all of them, and whether every
+  // position they start from is known to be finite (see runSteady()).
+  template <int32_t kWave, bool kFinite>
+  struct Ticker {
+    // One tick at the applied values as they are; its output. Inlined into
+    // the loop, whose locals then hold the running values.
+    [[gnu::always_inline]] float tick() {
+      pos = kFinite ? advanceFinite(pos, step) : advancePosition(pos, step);
+      out = waveOutput<kWave>(pos, aPhase, aAmpl, aFreq, out);
+      return out;
+    }
+    // One tick at the applied values given.
+    [[gnu::always_inline]] float tick(float freq, float phase, float ampl) {
+      static_assert(!kFinite, "a new step voids the test of the positions");
+      followStep(freq, stepFreq, step);
+      aFreq = freq;
+      aPhase = phase;
+      aAmpl = ampl;
+      return tick();
+    }
+
+    float pos;
+    float out;
+    float aPhase;
+    float aAmpl;
+    float aFreq;
+    float stepFreq;  // the frequency step was divided from
+    double step;
+  };
+
   explicit OscillatorRun(Oscillator& shared)
       : pos(shared.pos),
         out(shared.out),
@@ -51,31 +82,66 @@ class OscillatorRun {
     aPhase = phase;
     aAmpl = ampl;
   }
-  void tick() {
-    // The step is divided out again only when the applied frequency has
-    // changed: the renderer is 10 % faster on the default voice, 5 % with
-    // all four LFOs.
-    if (!sameBits(aFreq, stepFreq_)) {
-      stepFreq_ = aFreq;
-      step_ = positionStep(aFreq);
+
+  // Calls loop(ticker) with a Ticker of the running values, and keeps them
+  // when it returns.
+  template <typename Loop>
+  void run(Loop&& loop) {
+    updateStep();
+    runAs<false>(loop);
+  }
+  // The same for a loop that makes `ticks` ticks at the applied values as
+  // they are: where none of them can start from a position that is not
+  // finite, the ticker leaves out advancePosition's test.
+  template <typename Loop>
+  void runSteady(int32_t ticks, Loop&& loop) {
+    updateStep();
+    if (staysFinite(pos, step_, ticks)) {
+      runAs<true>(loop);
+    } else {
+      runAs<false>(loop);
     }
-    tickWave(pos, out, aPhase, aAmpl, aFreq, step_, wave);
+  }
+
+  // One tick at the applied values as they are, on the running values in
+  // place: a Ticker's arithmetic without its copies, which a loop of single
+  // ticks (the scope's) would make at every step.
+  void tick() {
+    updateStep();
+    pos = advancePosition(pos, step_);
+    withWave(wave, [&](auto shape) {
+      out = waveOutput<decltype(shape)::value>(pos, aPhase, aAmpl, aFreq, out);
+    });
   }
 
   // refresh() and tick() for an oscillator that nothing modulates (an LFO).
-  // A tick that left the position where it was would repeat itself exactly
-  // until a setting changes (an LFO at 0 Hz): it is not made again. The
-  // default voice renders 2.9 times as fast; with all four LFOs moving the
-  // test costs nothing measurable.
+  // A tick that leaves the position where it was (an LFO at 0 Hz) is repeated
+  // exactly by every later one until a setting changes: they are not made.
   void refreshAndTickUnmodulated() {
+    if (!repeats_) {
+      refresh();
+      const float before = pos;
+      tick();
+      // The noise draws from the random source at every tick.
+      repeats_ = sameBits(pos, before) && wave != Wave::kNoise;
+    }
+  }
+  // The same `frames` times, the output of the i-th handed to each(i, out).
+  template <typename Each>
+  void renderUnmodulated(int32_t frames, Each&& each) {
     if (repeats_) {
+      for (int32_t i = 0; i < frames; ++i) {
+        each(i, out);
+      }
       return;
     }
     refresh();
-    const float before = pos;
-    tick();
-    // The noise draws from the random source at every tick.
-    repeats_ = sameBits(pos, before) && wave != Wave::kNoise;
+    runSteady(frames, [&](auto& ticker) {
+      for (int32_t i = 0; i < frames; ++i) {
+        each(i, ticker.tick());
+      }
+    });
+    repeats_ = nextTickRepeats();
   }
 
   // Whether, as an LFO, it modulates osc1: applied amplitude and frequency
@@ -103,8 +169,28 @@ class OscillatorRun {
   int32_t wave;
 
  private:
-  static bool sameBits(float x, float y) {
-    return std::bit_cast<uint32_t>(x) == std::bit_cast<uint32_t>(y);
+  void updateStep() { followStep(aFreq, stepFreq_, step_); }
+  template <bool kFinite, typename Loop>
+  void runAs(Loop& loop) {
+    withWave(wave, [&](auto shape) {
+      Ticker<decltype(shape)::value, kFinite> ticker{pos,   out,       aPhase, aAmpl,
+                                                     aFreq, stepFreq_, step_};
+      loop(ticker);
+      pos = ticker.pos;
+      out = ticker.out;
+      aPhase = ticker.aPhase;
+      aAmpl = ticker.aAmpl;
+      aFreq = ticker.aFreq;
+      stepFreq_ = ticker.stepFreq;
+      step_ = ticker.step;
+    });
+  }
+
+  // Whether the next tick at the applied values as they are would leave the
+  // position where it is. The noise draws from the random source at every
+  // tick.
+  bool nextTickRepeats() const {
+    return sameBits(advancePosition(pos, step_), pos) && wave != Wave::kNoise;
   }
 
   Oscillator& shared_;

@@ -9,6 +9,25 @@
 // the main thread's settings (gate, lengths) as last read.
 class VcaRun {
  public:
+  // The running values and settings for a stretch of ticks, in locals of the
+  // loop that makes them: from ticker(), back with keep().
+  struct Ticker {
+    // One tick; the level after it. See tickEnvelope. Inlined into the loop,
+    // whose locals then hold the running values.
+    [[gnu::always_inline]] float tick() {
+      tickEnvelope(time, level, open, attack, peak, decay, end);
+      return level;
+    }
+
+    float time;
+    float level;
+    bool open;  // the gate as last seen, until the note runs out
+    float attack;
+    float peak;
+    float decay;
+    float end;
+  };
+
   explicit VcaRun(Vca& shared)
       : shared_(shared),
         time_(shared.time),
@@ -25,8 +44,26 @@ class VcaRun {
     decay_ = shared_.decay;
   }
 
-  // One tick; see tickEnvelope.
-  void tick() { tickEnvelope(time_, level_, seen_, shared_.gate, attack_, peak_, decay_); }
+  Ticker ticker() const {
+    return {time_, level_, Gate::isOpen(seen_),         attack_,
+            peak_, decay_, envelopeEnd(attack_, decay_)};
+  }
+  // A note that has run out in the ticker's ticks closes the gate, unless
+  // another note has started meanwhile.
+  void keep(const Ticker& ticker) {
+    time_ = ticker.time;
+    level_ = ticker.level;
+    if (Gate::isOpen(seen_) && !ticker.open) {
+      shared_.gate.closeIfStill(seen_);
+      seen_ = Gate::closed(seen_);
+    }
+  }
+
+  void tick() {
+    Ticker t = ticker();
+    t.tick();
+    keep(t);
+  }
 
   float level() const { return level_; }
 

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "synth/constants.h"
 #include "synth/note_frequency.h"
 #include "synth/oscillator_run.h"
+#include "synth/same_bits.h"
 #include "synth/vca_run.h"
 #include "synth/voice.h"
+#include "synth/wave.h"
 
 // What the scope draws at one step.
 struct ScopePoint {
@@ -15,7 +18,8 @@ struct ScopePoint {
   float amplitude;       // osc1's applied amplitude after the envelope
 };
 
-// The global voice ticked frame by frame on the audio thread. The running
+// The global voice ticked on the audio thread, a reading's frames at a time
+// (audioFrames) or frame by frame (audioFrame, scopeStep). The running
 // values (positions, outputs, applied values, the envelope's time and level,
 // osc1's base frequency, which the renderer sets from the note) stay here
 // until store(). What the main thread sets (base values, waves, note, the
@@ -26,10 +30,9 @@ struct ScopePoint {
 // run, whose address never leaves the loop's function, in registers.
 class VoiceRun {
  public:
-  // A change is heard within 64 frames (1.5 ms), and from the first frame of
-  // the next call when made between two calls. Reading once per 64 frames
-  // rather than at every frame renders the default voice 1.6 times as fast,
-  // the voice with all four LFOs 1.17 times.
+  // The settings are read once per 64 frames rather than at every frame, to
+  // spare the reading's work: a change is heard within 64 frames (1.5 ms),
+  // and from the first frame of the next call when made between two calls.
   static constexpr int32_t kFramesPerReading = 64;
 
   VoiceRun()
@@ -67,8 +70,59 @@ class VoiceRun {
     modulate();
     vca_.tick();
     osc1_.tick();
-    const auto s = static_cast<float>(static_cast<double>(osc1_.out) * kSampleScale);
-    return static_cast<float>(static_cast<double>(s) * vca_.level());
+    return sampleValue(osc1_.out, vca_.level());
+  }
+
+  // The next `frames` audio frames, at most kFramesPerReading: write(i, value)
+  // takes the sample value of frame i before its conversion to 16 bits.
+  //
+  // The same as audioFrame() `frames` times, but each part ticks through all
+  // the frames in a loop of its own, on locals, with its wave chosen once:
+  // the LFOs, then osc1 at its applied values with the envelope, whose time,
+  // each tick added to the last, would wait on itself in a loop alone. Where
+  // two oscillators draw noise from the one random source in turn, or a new
+  // pitch starts at the second frame, the frames go one by one.
+  template <typename Write>
+  void audioFrames(int32_t frames, Write write) {
+    if (drawsInTurn() || !sameBits(osc1_.freq, pitch_)) {
+      for (int32_t i = 0; i < frames; ++i) {
+        write(i, audioFrame());
+      }
+      return;
+    }
+    float lfoOuts[4][kFramesPerReading];
+    OscillatorRun* const lfos[4] = {&lfo1_, &lfo2_, &lfo3_, &lfo4_};
+    for (int k = 3; k >= 0; --k) {
+      float* const outs = lfoOuts[k];
+      if (lfos[k]->modulates()) {
+        lfos[k]->renderUnmodulated(frames, [outs](int32_t i, float out) { outs[i] = out; });
+      } else {
+        lfos[k]->renderUnmodulated(frames, [](int32_t, float) {});
+      }
+    }
+
+    osc1_.refresh();
+    if (lfo1_.modulates() || lfo2_.modulates() || lfo3_.modulates() || lfo4_.modulates()) {
+      float freqs[kFramesPerReading];
+      float phases[kFramesPerReading];
+      float ampls[kFramesPerReading];
+      std::fill_n(freqs, frames, osc1_.aFreq);
+      std::fill_n(phases, frames, osc1_.aPhase);
+      std::fill_n(ampls, frames, osc1_.aAmpl);
+      modulate(lfo1_, lfoOuts[0], ampls, frames);
+      modulate(lfo2_, lfoOuts[1], freqs, frames);
+      modulate(lfo3_, lfoOuts[2], phases, frames);
+      modulate(lfo4_, lfoOuts[3], freqs, frames);
+      osc1_.run([&](auto& osc) {
+        shapedOsc1(
+            frames, [&](int32_t i) { return osc.tick(freqs[i], phases[i], ampls[i]); }, write);
+      });
+    } else {
+      osc1_.runSteady(frames, [&](auto& osc) {
+        shapedOsc1(
+            frames, [&](int32_t) { return osc.tick(); }, write);
+      });
+    }
   }
 
   // One step of the scope's preview: the pitch is not set from the note, and
@@ -80,7 +134,7 @@ class VoiceRun {
     vca_.tick();
     osc1_.aAmpl = static_cast<float>(static_cast<double>(vca_.level()) * osc1_.aAmpl);
     osc1_.tick();
-    const auto voice = static_cast<float>(static_cast<double>(osc1_.out) * kSampleScale);
+    const float voice = scaled(osc1_.out);
     return ScopePoint{lfo1_.out, lfo2_.out, lfo3_.out, lfo4_.out, voice, osc1_.aAmpl};
   }
 
@@ -105,22 +159,57 @@ class VoiceRun {
 
   // Each LFO's output is a relative deviation: value * (1 + output), formed
   // as output * value + value. lfo4 acts on the frequency that lfo2 left.
+  static float deviated(float value, float by) {
+    return static_cast<float>(static_cast<double>(by) * value + static_cast<double>(value));
+  }
   void modulate() {
-    auto deviate = [](float& value, float by) {
-      value = static_cast<float>(static_cast<double>(by) * value + static_cast<double>(value));
-    };
     if (lfo1_.modulates()) {
-      deviate(osc1_.aAmpl, lfo1_.out);
+      osc1_.aAmpl = deviated(osc1_.aAmpl, lfo1_.out);
     }
     if (lfo2_.modulates()) {
-      deviate(osc1_.aFreq, lfo2_.out);
+      osc1_.aFreq = deviated(osc1_.aFreq, lfo2_.out);
     }
     if (lfo3_.modulates()) {
-      deviate(osc1_.aPhase, lfo3_.out);
+      osc1_.aPhase = deviated(osc1_.aPhase, lfo3_.out);
     }
     if (lfo4_.modulates()) {
-      deviate(osc1_.aFreq, lfo4_.out);
+      osc1_.aFreq = deviated(osc1_.aFreq, lfo4_.out);
     }
+  }
+  // The same for `frames` frames of one applied value, from the LFO's outputs.
+  static void modulate(const OscillatorRun& lfo, const float* outs, float* values, int32_t frames) {
+    if (lfo.modulates()) {
+      for (int32_t i = 0; i < frames; ++i) {
+        values[i] = deviated(values[i], outs[i]);
+      }
+    }
+  }
+
+  // osc1 through the envelope for `frames` frames, tickOsc1(i) giving osc1's
+  // output at frame i; write(i, value) takes each sample value.
+  template <typename TickOsc1, typename Write>
+  void shapedOsc1(int32_t frames, TickOsc1 tickOsc1, Write write) {
+    VcaRun::Ticker envelope = vca_.ticker();
+    for (int32_t i = 0; i < frames; ++i) {
+      const float level = envelope.tick();
+      write(i, sampleValue(tickOsc1(i), level));
+    }
+    vca_.keep(envelope);
+  }
+
+  // Whether two or more oscillators draw noise, at each tick in turn, from
+  // the one random source.
+  bool drawsInTurn() const {
+    auto draws = [](const OscillatorRun& o) { return o.wave == Wave::kNoise ? 1 : 0; };
+    return draws(osc1_) + draws(lfo1_) + draws(lfo2_) + draws(lfo3_) + draws(lfo4_) > 1;
+  }
+
+  // osc1's output to the sample scale, and that times the envelope's level.
+  static float scaled(float out) {
+    return static_cast<float>(static_cast<double>(out) * kSampleScale);
+  }
+  static float sampleValue(float out, float level) {
+    return static_cast<float>(static_cast<double>(scaled(out)) * level);
   }
 
   OscillatorRun osc1_;
