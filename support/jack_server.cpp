@@ -1,8 +1,5 @@
 #include "support/jack_server.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -19,26 +16,43 @@ constexpr const char* kStartPatienceSeconds = "30";
 // one of them to end, as long as this.
 constexpr auto kRegistryPatience = std::chrono::seconds(120);
 
-std::string uniqueName() {
-  static std::atomic<int> made{0};
-  return "synth_test_" + std::to_string(getpid()) + "_" + std::to_string(made++);
+// The names the tests' servers take, the first that no running server has.
+// JACK reclaims the registry entry of a server of the same name that died
+// without unregistering (killed, or its test killed), so with names that
+// recur such entries never fill the registry for good.
+constexpr int kNames = 8;
+
+std::string nameOf(int slot) {
+  return "synth_test_" + std::to_string(slot);
 }
 
 }  // namespace
 
-JackServer::JackServer(int rate) : name_(uniqueName()), rate_(rate) {
+JackServer::JackServer(int rate) : rate_(rate) {
   const std::filesystem::path home = folder_ / "home";
   const std::filesystem::path runtime = folder_ / "runtime";
   std::filesystem::create_directories(home);
   std::filesystem::create_directories(runtime);
   std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-  // A client that lists ALSA's devices asks PulseAudio's client library
-  // whether a server runs; with no runtime folder of its own that library
-  // leaves a folder behind in the temporary directory.
-  environment_ = {"JACK_DEFAULT_SERVER=" + name_, "JACK_NO_START_SERVER=1",
-                  "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + home.string(),
-                  "XDG_RUNTIME_DIR=" + runtime.string()};
-  ready_ = start();
+  const auto giveUp = std::chrono::steady_clock::now() + kRegistryPatience;
+  for (int slot = 0;; slot = (slot + 1) % kNames) {
+    if (slot == 0 && !name_.empty()) {
+      // Every name taken: one of them ends first.
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    name_ = nameOf(slot);
+    // A client that lists ALSA's devices asks PulseAudio's client library
+    // whether a server runs; with no runtime folder of its own that library
+    // leaves a folder behind in the temporary directory.
+    environment_ = {"JACK_DEFAULT_SERVER=" + name_, "JACK_NO_START_SERVER=1",
+                    "JACK_NO_AUDIO_RESERVATION=1", "HOME=" + home.string(),
+                    "XDG_RUNTIME_DIR=" + runtime.string()};
+    ready_ = start();
+    if (ready_ || log().find("already active") == std::string::npos ||
+        std::chrono::steady_clock::now() > giveUp) {
+      return;
+    }
+  }
 }
 
 bool JackServer::start() {
@@ -57,7 +71,8 @@ bool JackServer::start() {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     if (!waiter.running()) {
-      return waiter.waitForExit() == 0;
+      // Found, and ours: not another server of the same name.
+      return waiter.waitForExit() == 0 && server_->running();
     }
     if (log().find("Too many servers already active") == std::string::npos ||
         std::chrono::steady_clock::now() > giveUp) {

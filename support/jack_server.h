@@ -7,7 +7,7 @@
 #include "support/child_process.h"
 #include "support/private_folder.h"
 
-// A JACK server of the test's own under a name no other has, on the dummy
+// A JACK server of the test's own under a name no running one has, on the dummy
 // backend (no sound card: it plays in real time into nothing) with two
 // playback ports at `rate` (44100 Hz unless told). Its clients find it by
 // that name and start no server of their own. Ended when it goes.
