@@ -45,11 +45,11 @@ void quietDiagnostics() {
   PaUtil_SetDebugPrintFunction(ignoreMessage);
 }
 
-// Starts PortAudio's host APIs. The threads they start (JACK's client's, the
-// pulse plugin's as ALSA's devices are listed) take no asynchronous signal.
 // Whether PortAudio runs now: started, and not terminated since.
 std::atomic<int> running{0};
 
+// Starts PortAudio's host APIs. The threads they start (JACK's client's, the
+// pulse plugin's as ALSA's devices are listed) take no asynchronous signal.
 bool startHostApis() {
   const AsynchronousSignalsBlocked forTheirThreads;
   quietDiagnostics();
