@@ -6,8 +6,8 @@
 
 // A library call that can wait for ever on a server that is gone, run on a
 // thread of its own and waited for with a deadline. A call that misses it
-// runs on: it must own, or be given for good, all that it uses, and it can
-// be waited for again later, starting nothing new.
+// runs on, so it owns, or is given for good, all that it uses; a second
+// wait waits for the same call and starts none.
 class BoundedCall {
  public:
   // Starts `job`.

@@ -32,9 +32,9 @@ class Output {
   // close() is all that is left to call.
   virtual bool stop(bool drain, std::chrono::milliseconds limit) = 0;
   // Ends it: what it holds is dropped, never played. True once it is gone;
-  // false while a call into its library (a stop, or the close itself) has not
-  // returned in time: close() is then called again later, and waits for that
-  // call without starting another.
+  // false while a call into its library (a stop, or the close itself) runs
+  // past its limit. A further close() waits for that same call and starts
+  // none.
   virtual bool close() = 0;
 
   // Frames that can be written now without waiting; -1 when it fails

@@ -204,9 +204,9 @@ TEST(PlayLoopTest, DueTimesStayABlockApartWhateverTheFillsTake) {
     fills.push_back({milliseconds(takes)});
   }
   const LoopRun run(fills);
-  // The margin only grows here, by 1 ms (to 11 + 10 ms): a due time moves
-  // earlier by as much as it grew, and never later, give or take the frame
-  // the device tells its position in.
+  // The margin grows by 1 ms here (to 11 + 10 ms), so each due time is a
+  // block after the one before less at most that 1 ms, never more, within
+  // the frame in which the device tells its position.
   for (size_t block = 3; block < fills.size(); ++block) {
     const SoundClock::duration apart = run.due(block) - run.due(block - 1);
     EXPECT_LE(apart, kBlockTime + kOneFrame) << "block " << block;
