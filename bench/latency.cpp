@@ -70,11 +70,10 @@ bool silence(SynthProcess& synth, const PipeRecording& recording) {
   return false;
 }
 
-// Raises osc1 and returns the milliseconds until it is heard; negative when
-// it is not heard in time.
-double raise(SynthProcess& synth, const PipeRecording& recording) {
-  const Clock::time_point pressed = Clock::now();
-  synth.type("zx" + std::string(99, 'z'));
+// The milliseconds from `pressed` until the recording first sounds after it;
+// negative when it does not sound in time.
+double msUntilHeard(SynthProcess& synth, const PipeRecording& recording,
+                    Clock::time_point pressed) {
   const int64_t from = frameAt(recording, pressed);
   while (Clock::now() < pressed + kLongest) {
     synth.output();
@@ -87,6 +86,14 @@ double raise(SynthProcess& synth, const PipeRecording& recording) {
   return -1.0;
 }
 
+// Raises osc1 and returns the milliseconds until it is heard; negative when
+// it is not heard in time.
+double raise(SynthProcess& synth, const PipeRecording& recording) {
+  const Clock::time_point pressed = Clock::now();
+  synth.type("zx" + std::string(99, 'z'));
+  return msUntilHeard(synth, recording, pressed);
+}
+
 // Raises osc1 with a MIDI note and returns the milliseconds from the start of
 // the JACK period that carried it until it is heard; negative when it is not
 // heard in time.
@@ -96,16 +103,7 @@ double raiseByMidi(MidiSource& source, SynthProcess& synth, const PipeRecording&
     return -1.0;
   }
   const Clock::time_point pressed{std::chrono::nanoseconds(*sent)};
-  const int64_t from = frameAt(recording, pressed);
-  while (Clock::now() < pressed + kLongest) {
-    synth.output();
-    if (const auto heard = listening::firstSoundingFrame(recording.samples(), from)) {
-      return msBetween(
-          pressed, recording.origin() + std::chrono::nanoseconds(*heard * 1'000'000'000 / kRate));
-    }
-    std::this_thread::sleep_for(milliseconds(5));
-  }
-  return -1.0;
+  return msUntilHeard(synth, recording, pressed);
 }
 
 void printFigures(const char* what, std::vector<double> latencies) {

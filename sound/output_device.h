@@ -46,7 +46,7 @@ class OutputDevice {
   bool suspended() const { return suspended_; }
   // Back to the silent output, what the device held dropped. True once the
   // output is gone; false while a call into its library goes on, which the
-  // next close(), open() or reopen() waits for again.
+  // next close(), open() or reopen() waits for.
   bool close();
 
   // Around a stream's blocks. `drain`: what the device holds is played first;

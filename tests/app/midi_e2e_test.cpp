@@ -27,6 +27,7 @@
 #include "support/midi_source.h"
 #include "support/pipewire_server.h"
 #include "support/private_folder.h"
+#include "support/program_promises.h"
 #include "support/sound_file.h"
 #include "support/synth_process.h"
 #include "support/wait_until.h"
@@ -35,7 +36,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 constexpr int64_t kRate = 44100;
 // Note 63, which MIDI note 74 plays: 8.1757989 x 2^(74 / 12).
 constexpr double kNote74Hz = 587.33;
@@ -44,16 +44,6 @@ constexpr double kNote74Hz = 587.33;
 constexpr int64_t kStretch = 8192;
 constexpr double kTolerance = 0.02;
 constexpr int kAudiblePeak = 500;
-// "." ends the program within a second; ThreadSanitizer's build takes a few
-// times as long over what a process does at its end.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kEndsWithinMs = 5000;
-#else
-constexpr int kEndsWithinMs = 1000;
-#endif
-// A server that is not there is tried again every 2 s; a server takes a
-// while to start.
-constexpr int kBackWithinMs = 10000;
 
 double noteHz(int note) {
   return 8.1757989 * std::pow(2.0, (note + 11) / 12.0);

@@ -21,6 +21,7 @@
 #include "support/pipe.h"
 #include "support/pipe_reading.h"
 #include "support/private_folder.h"
+#include "support/program_promises.h"
 #include "support/synth_process.h"
 
 namespace {
@@ -29,7 +30,6 @@ using std::chrono::seconds;
 
 constexpr int kRate = 44100;
 constexpr size_t kBlockFrames = 8192;
-const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 
 // The left channel of the captured 16-bit stereo frames.
 std::vector<int16_t> captured(const std::filesystem::path& file) {

@@ -27,6 +27,7 @@
 
 #include "support/alsa_config.h"
 #include "support/private_folder.h"
+#include "support/program_promises.h"
 #include "support/row_name.h"
 #include "support/sound_file.h"
 #include "support/synth_process.h"
@@ -39,7 +40,6 @@ using std::chrono::milliseconds;
 
 constexpr size_t kFrameBytes = 4;
 constexpr size_t kRate = 44100;
-const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 
 // The interleaved samples of a sound file as libsndfile reads them; nullopt
 // when it cannot open the file as one. Its header must give their length

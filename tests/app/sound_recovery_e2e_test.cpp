@@ -24,6 +24,7 @@
 #include "support/child_process.h"
 #include "support/jack_server.h"
 #include "support/listening.h"
+#include "support/program_promises.h"
 #include "support/pulse_server.h"
 #include "support/row_name.h"
 #include "support/sound_file.h"
@@ -38,19 +39,6 @@ using std::chrono::milliseconds;
 
 const std::string kRule = "---------------------------------------------------------\n";
 const std::string kPress = "Press a corresponding number or ESC to quit\n";
-const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
-// A loss is told within a second of the block that the device did not take,
-// which is given a block's time (186 ms) to be taken.
-constexpr int kToldWithinMs = 1200;
-// "." ends the program within a second; ThreadSanitizer's build takes a few
-// times as long over what a process does at its end.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kEndsWithinMs = 5000;
-#else
-constexpr int kEndsWithinMs = 1000;
-#endif
-// A device is tried again every 2 s; a server takes a while to start.
-constexpr int kBackWithinMs = 10000;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // A sanitizer's build opens the device several times as slowly: there the
 // sound need only come back.

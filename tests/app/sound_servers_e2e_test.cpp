@@ -24,6 +24,7 @@
 #include "support/listening.h"
 #include "support/pipe_recording.h"
 #include "support/pipewire_server.h"
+#include "support/program_promises.h"
 #include "support/pulse_server.h"
 #include "support/sound_file.h"
 #include "support/synth_process.h"
@@ -49,7 +50,6 @@ constexpr int kHeardWithin = 3;
 
 const std::string kRule = "---------------------------------------------------------\n";
 const std::string kPress = "Press a corresponding number or ESC to quit\n";
-const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 
 // Picks output `key`, then driver `driver` (a menu key) of its list, which
 // must begin with `listed`.

@@ -24,6 +24,7 @@
 #include "support/child_process.h"
 #include "support/listening.h"
 #include "support/pipe_recording.h"
+#include "support/program_promises.h"
 #include "support/pulse_server.h"
 #include "support/row_name.h"
 #include "support/synth_process.h"
@@ -37,20 +38,7 @@ using std::chrono::seconds;
 constexpr int kRate = 44100;
 const std::string kRule = "---------------------------------------------------------\n";
 const std::string kPress = "Press a corresponding number or ESC to quit\n";
-const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 constexpr auto kSuspended = seconds(20);
-// A loss is told within a second of the block that the device did not take,
-// which is given a block's time (186 ms) to be taken.
-constexpr int kToldWithinMs = 1200;
-// A device is tried again every 2 s; a server's stream takes a while to start.
-constexpr int kBackWithinMs = 10000;
-// "." ends the program within a second; ThreadSanitizer's build takes a few
-// times as long over what a process does at its end.
-#if defined(__SANITIZE_THREAD__)
-constexpr int kEndsWithinMs = 5000;
-#else
-constexpr int kEndsWithinMs = 1000;
-#endif
 // Threads and descriptors may differ by a call in progress, never grow.
 constexpr int kCountSlack = 2;
 // Note 63, which "x" plays, found in a stretch of some 109 periods.

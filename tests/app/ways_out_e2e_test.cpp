@@ -21,13 +21,13 @@
 #include "console/raw_input.h"
 #include "support/alsa_config.h"
 #include "support/pipe.h"
+#include "support/program_promises.h"
 #include "support/row_name.h"
 #include "support/synth_process.h"
 #include "support/virtual_display.h"
 
 namespace {
 
-const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 const std::string kReport = "VCA [100.000000][2400.000000] \n";
 
 bool settingsBecome(const PseudoTerminal& terminal, const termios& expected) {

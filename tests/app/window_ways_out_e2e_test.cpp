@@ -21,14 +21,13 @@
 #include "support/pipe.h"
 #include "support/pipe_reading.h"
 #include "support/private_folder.h"
+#include "support/program_promises.h"
 #include "support/synth_process.h"
 #include "support/virtual_display.h"
 
 namespace {
 
 using std::chrono::milliseconds;
-
-const std::string kLastHelpLine = "[wxcvbn,;] pour les notes (foireuxmaismarche)\n";
 
 bool exitedWith(int status, int code) {
   return WIFEXITED(status) && WEXITSTATUS(status) == code;
