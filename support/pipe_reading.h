@@ -43,6 +43,24 @@ inline bool readUntil(int fd, std::string& got, const std::string& text,
          }) == ReadEnd::done;
 }
 
+// Reads `fd` into `got` until it holds `text`, for as long as something comes
+// within every `idleMs`: a reader taking in what a slow build writes at
+// length. False when nothing comes for `idleMs`, or the pipe ended first.
+inline bool readUntilWhileFlowing(int fd, std::string& got, const std::string& text,
+                                  int idleMs = kPatienceMs) {
+  for (;;) {
+    const size_t before = got.size();
+    const ReadEnd end = readWhileNot(fd, got, idleMs,
+                                     [&](const std::string& read) { return read.size() > before; });
+    if (got.find(text) != std::string::npos) {
+      return true;
+    }
+    if (end != ReadEnd::done) {
+      return false;
+    }
+  }
+}
+
 // Reads `fd` into `got` to its end; false when it has not ended within
 // `timeoutMs`.
 inline bool readToEnd(int fd, std::string& got, int timeoutMs = kPatienceMs) {

@@ -201,8 +201,9 @@ TEST(OutputStallTest, SoundAutoPlayAndKeysGoOnWhileTheOutputIsNotRead) {
   EXPECT_GT(noteStarts(sound, stalledFrom, silentFrom), 0);
 
   // The reader comes back: everything the program printed is whole, and
-  // every report it could not keep is counted.
-  ASSERT_TRUE(readUntil(output.readEnd(), shown, " dropped: the output was not read\n"))
+  // every report it could not keep is counted. What it queued takes a slow
+  // build a while to write: it is read for as long as it comes.
+  ASSERT_TRUE(readUntilWhileFlowing(output.readEnd(), shown, " dropped: the output was not read\n"))
       << shown.substr(shown.size() > 2000 ? shown.size() - 2000 : 0) << synth.output();
   synth.type(".");
   EXPECT_TRUE(readToEnd(output.readEnd(), shown));
