@@ -7,16 +7,14 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "console/raw_input.h"
-#include "support/alsa_config.h"
+#include "support/losing_alsa_device.h"
 #include "support/pipe.h"
 #include "support/pipe_reading.h"
-#include "support/private_folder.h"
 #include "support/row_name.h"
 #include "support/synth_process.h"
 
@@ -315,22 +313,16 @@ TEST(SynthTest, NoClearSequenceIntoAPipe) {
   EXPECT_EQ(synth.output(), "") << "nothing on the terminal";
 }
 
-// A file device that writes into a pipe whose reader goes after the start:
-// every block after it is refused, and the user is told, once while playing
-// and once at the end.
+// A device whose reader goes after the start: every block after it is
+// refused, and the user is told, once while playing and once at the end.
 TEST(SynthTest, TellsWhenSoundIsLost) {
-  PrivateFolder folder("synth_e2e");
-  {
-    // The silence that proves the device at start takes about 80 kB.
-    std::ofstream config(folder / "asound.conf");
-    config << alsaFileDevice("!default", "|head -c 100000 >/dev/null");
-  }
+  // The silence that proves the device at start takes about 80 kB.
+  const LosingAlsaDevice device(100000);
   PseudoTerminal terminal;
   // Started with SIGPIPE ignored, the program sees a write into the pipe with
   // no reader fail with EPIPE instead of ending by the signal.
-  SynthProcess synth(terminal, SynthLaunch{.environment = {"ALSA_CONFIG_PATH=" +
-                                                           (folder / "asound.conf").string()},
-                                           .ignoredSignals = {SIGPIPE}});
+  SynthProcess synth(terminal,
+                     SynthLaunch{.environment = {device.setting()}, .ignoredSignals = {SIGPIPE}});
 
   ASSERT_TRUE(synth.waitFor(kOutputMenu)) << synth.output();
   synth.type("1");
@@ -345,6 +337,7 @@ TEST(SynthTest, TellsWhenSoundIsLost) {
   EXPECT_TRUE(exitedWith(synth.waitForExit(), 0));
   const std::string& out = synth.output();
   EXPECT_EQ(count(out, "Sound lost: "), 1u) << out;
+  EXPECT_EQ(out.find("Sound back"), std::string::npos) << "the device never plays again\n" << out;
   // The line gives ALSA's own words for the failed write, not PortAudio's
   // "Unanticipated host error".
   const size_t told = out.find("\nSound lost: ALSA: ");

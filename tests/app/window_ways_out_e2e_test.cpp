@@ -8,7 +8,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -16,8 +15,8 @@
 #include <vector>
 
 #include "console/raw_input.h"
-#include "support/alsa_config.h"
 #include "support/child_process.h"
+#include "support/losing_alsa_device.h"
 #include "support/pipe.h"
 #include "support/pipe_reading.h"
 #include "support/private_folder.h"
@@ -101,21 +100,6 @@ class Desktop {
   bool ready_ = false;
 };
 
-// An ALSA default device that plays into a pipe whose reader goes after the
-// start: every block after that is refused, and sound is lost while playing.
-class LosingAlsa {
- public:
-  LosingAlsa() {
-    // The silence that proves the device at start takes about 80 kB.
-    std::ofstream config(folder_ / "asound.conf");
-    config << alsaFileDevice("!default", "|head -c 100000 >/dev/null");
-  }
-  std::string setting() const { return "ALSA_CONFIG_PATH=" + (folder_ / "asound.conf").string(); }
-
- private:
-  PrivateFolder folder_{"synth_losing_alsa"};
-};
-
 struct WindowQuit {
   const char* name;
   bool windowManager;
@@ -159,7 +143,8 @@ TEST_P(WindowQuitTest, EndsWithCodeZeroAndTheLostSoundSummary) {
   const WindowQuit& quit = GetParam();
   Desktop desktop(quit.windowManager);
   ASSERT_TRUE(desktop.ready()) << desktop.log();
-  LosingAlsa alsa;
+  // The silence that proves the device at start takes about 80 kB.
+  const LosingAlsaDevice alsa(100000);
   std::vector<std::string> environment = desktop.environment();
   environment.push_back(alsa.setting());
   PseudoTerminal terminal;
