@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/asynchronous_signals.h"
+#include "base/thread_end.h"
 #include "base/wake_event.h"
 #include "midi/record_ring.h"
 
@@ -32,6 +33,8 @@ constexpr size_t kNotices = 64;
 constexpr int kRetryMs = 2000;
 // The wait between two looks at whether the thread has paused.
 constexpr std::chrono::milliseconds kPoll{2};
+// How long libjack's thread that told of a server gone gets to end.
+constexpr std::chrono::milliseconds kGoneThreadLimit{1000};
 
 }  // namespace
 
@@ -52,6 +55,7 @@ struct JackMidiInput::Shared {
   // From JACK's notification thread.
   std::atomic<int32_t> portsAppeared{0};
   std::atomic<int32_t> serverGone{0};
+  std::atomic<int32_t> goneThread{0};  // the kernel id of the thread that told
   // The thread's own, and the process callback's while the client is active.
   jack_client_t* client = nullptr;
   jack_port_t* port = nullptr;
@@ -106,6 +110,7 @@ void portRegistered(jack_port_id_t, int registered, void* arg) {
 
 void serverGone(void* arg) {
   Shared& s = *static_cast<Shared*>(arg);
+  s.goneThread.store(callingThreadId());
   s.serverGone.store(1);
   s.keeperWake.signal();
 }
@@ -145,9 +150,13 @@ class Keeper {
       }
       wait(-1);
       if (s_.serverGone.exchange(0) != 0) {
-        close();
         lostAt_ = Clock::now();
         s_.tell(MidiNotice::Kind::lost);
+        // libjack's thread that told ends by itself. Closing the client
+        // cancels it, and cancelled while it holds the library's lock it
+        // leaves the lock held for good: every later open would wait on it.
+        waitForThreadEnd(s_.goneThread.exchange(0), kGoneThreadLimit);
+        close();
       } else if (s_.portsAppeared.exchange(0) != 0 && s_.client != nullptr) {
         connectSources();
       }

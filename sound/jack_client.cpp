@@ -11,6 +11,7 @@
 
 #include "base/asynchronous_signals.h"
 #include "base/stream_format.h"
+#include "base/thread_end.h"
 #include "sound/bounded_call.h"
 #include "sound/client_name.h"
 
@@ -21,6 +22,9 @@ constexpr const char* kPortNames[kChannels] = {"out_0", "out_1"};
 // Closing waits on the server; a server that is gone answers at once, one
 // that is stopped never.
 constexpr std::chrono::milliseconds kCloseLimit{300};
+// How long libjack's thread that told of a server gone gets to end, within
+// the close's limit.
+constexpr std::chrono::milliseconds kGoneThreadLimit{200};
 // The wait between two looks at what the callback has done: a fraction of a
 // period.
 constexpr std::chrono::milliseconds kPoll{2};
@@ -40,6 +44,7 @@ struct JackClient::Shared {
   std::atomic<int32_t> rate{0};
   std::atomic<int32_t> period{0};
   std::atomic<int32_t> serverGone{0};
+  std::atomic<int32_t> goneThread{0};  // the kernel id of the thread that told
   std::atomic<int32_t> playing{0};
   std::atomic<int32_t> dropsAsked{0};
   std::atomic<int32_t> dropsDone{0};
@@ -124,7 +129,9 @@ int playFromRing(jack_nframes_t frames, void* arg) {
 }
 
 void onServerGone(void* arg) {
-  static_cast<Shared*>(arg)->serverGone.store(1, std::memory_order_relaxed);
+  Shared& shared = *static_cast<Shared*>(arg);
+  shared.goneThread.store(callingThreadId(), std::memory_order_relaxed);
+  shared.serverGone.store(1, std::memory_order_relaxed);
 }
 
 int rateChanged(jack_nframes_t rate, void* arg) {
@@ -224,7 +231,13 @@ bool JackClient::close() {
   if (shared_) {
     // The job keeps what the callback uses until the client is closed, or for
     // good when the close does not return.
-    closing_.emplace([shared = std::move(shared_)] { jack_client_close(shared->client); });
+    // libjack's thread that told of a server gone ends by itself first:
+    // cancelled by the close while it holds the library's lock, it would
+    // leave the lock held for good, and every later open waiting on it.
+    closing_.emplace([shared = std::move(shared_)] {
+      waitForThreadEnd(shared->goneThread.load(std::memory_order_relaxed), kGoneThreadLimit);
+      jack_client_close(shared->client);
+    });
     shared_.reset();
     rate_ = 0;
     capacityFrames_ = 0;
