@@ -4,12 +4,7 @@
 
 #include <cstring>
 
-namespace {
-
-constexpr int kRate = 44100;
-constexpr size_t kBytesPerFrame = 4;
-
-}  // namespace
+#include "base/stream_format.h"
 
 PipeRecording::PipeRecording(const std::vector<std::string>& command,
                              const std::vector<std::string>& environment,
@@ -39,8 +34,8 @@ void PipeRecording::read() {
     samples_.resize(at + whole / 2);
     std::memcpy(samples_.data() + at, pending.data(), whole);
     pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(whole));
-    const auto recorded =
-        std::chrono::nanoseconds(static_cast<int64_t>(samples_.size() / 2) * 1'000'000'000 / kRate);
+    const auto recorded = std::chrono::nanoseconds(
+        static_cast<int64_t>(samples_.size() / kChannels) * 1'000'000'000 / kMixRate);
     origin_ = std::min(origin_, now - std::chrono::duration_cast<Clock::duration>(recorded));
   }
 }
