@@ -23,6 +23,11 @@ class LossPacing {
 
   // Counts `losses` as told without a line of their own.
   void markTold(uint64_t losses) { told_ = losses; }
+  // Counts `losses` as told by a line at `now`, due or not.
+  void tell(uint64_t losses, Clock::time_point now) {
+    told_ = losses;
+    lastLine_ = now;
+  }
 
  private:
   static constexpr auto kQuietTime = std::chrono::seconds(10);

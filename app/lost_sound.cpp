@@ -21,11 +21,14 @@ std::optional<std::string> LostSoundReport::update(const SoundStats& stats, Cloc
   // the loss told.
   const bool away = stats.deviceLosses > stats.soundBack;
   const bool back = stats.soundBack != reportedBack_;
-  if ((away || back) && toldDeviceLosses_ == stats.deviceLosses) {
+  const bool newDeviceLoss = stats.deviceLosses != toldDeviceLosses_;
+  if ((away || back) && !newDeviceLoss) {
     pacing_.markTold(lossesOf(stats));
-  } else if (pacing_.due(lossesOf(stats), now)) {
+  } else if (newDeviceLoss ? devicePacing_.due(stats.deviceLosses, now)
+                           : pacing_.due(lossesOf(stats), now)) {
     lines = "Sound lost: " + std::string(stats.lastLoss) + " (" + counts(stats) + ")\n";
     toldDeviceLosses_ = stats.deviceLosses;
+    pacing_.tell(lossesOf(stats), now);
   }
   if (stats.soundBack != reportedBack_) {
     reportedBack_ = stats.soundBack;

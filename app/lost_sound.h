@@ -13,7 +13,9 @@
 // sound library's words for it, then at most one line every 10 s while it
 // goes on, but none while a lost device is away (its loss is one, told once),
 // one line when a lost device plays again ("Sound back after N s"), and a
-// summary when the program ends.
+// summary when the program ends. A device lost is told at once even within
+// 10 s of a line of underflows; a device that comes and goes is told of at
+// most every 10 s.
 class LostSoundReport {
  public:
   using Clock = LossPacing::Clock;
@@ -25,6 +27,8 @@ class LostSoundReport {
 
  private:
   LossPacing pacing_;
+  // The lines of devices lost, counted in device losses.
+  LossPacing devicePacing_;
   uint64_t reportedBack_ = 0;
   // The device losses counted when the last loss line was printed.
   uint64_t toldDeviceLosses_ = 0;

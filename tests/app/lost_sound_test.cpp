@@ -77,6 +77,23 @@ TEST(LostSoundReportTest, TellsOnceWhenTheSoundIsBackAndANewLossAtMostTenSeconds
             "Sound lost while playing: blocks lost 14, underflows 0\n");
 }
 
+// Underflows told a moment ago do not hold back the news of a device that
+// stops: it is told at once, and a device that comes and goes after it at
+// most every 10 s.
+TEST(LostSoundReportTest, TellsADeviceLostAtOnceAfterALineOfUnderflows) {
+  LostSoundReport report;
+  const char* stopped = "the device stopped taking sound";
+  ASSERT_TRUE(report.update(lost(0, 1, "Output underflowed"), kStart));
+  EXPECT_EQ(report.update(away(lost(1, 1, stopped), 1), kStart + seconds(5)),
+            "Sound lost: the device stopped taking sound (blocks lost 1, underflows 1)\n");
+  EXPECT_EQ(report.update(back(away(lost(9, 1, stopped), 1), 1, 2), kStart + seconds(7)),
+            "Sound back after 2 s\n");
+  EXPECT_EQ(report.update(back(away(lost(10, 1, stopped), 2), 1, 2), kStart + seconds(8)),
+            std::nullopt);
+  EXPECT_EQ(report.update(back(away(lost(10, 1, stopped), 2), 1, 2), kStart + seconds(15)),
+            "Sound lost: the device stopped taking sound (blocks lost 10, underflows 1)\n");
+}
+
 // A device away for a long while, and every block lost meanwhile: one line
 // for the loss, one for the return, the blocks in the summary.
 TEST(LostSoundReportTest, TellsALossThatGoesOnOnceUntilTheDeviceIsBack) {
