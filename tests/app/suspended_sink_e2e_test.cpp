@@ -92,6 +92,7 @@ class StreamCount {
   explicit StreamCount(const PulseServer& server)
       : thread_([this, &server](std::stop_token stop) {
           while (!stop.stop_requested()) {
+            const int number = started_.fetch_add(1) + 1;
             if (pactl(server, {"list", "short", "sink-inputs"}, "sink_inputs.log") == 0) {
               std::istringstream lines(server.folder().read("sink_inputs.log"));
               int count = 0;
@@ -100,24 +101,27 @@ class StreamCount {
               }
               last_.store(count);
               most_.store(std::max(most_.load(), count));
-              polls_.fetch_add(1);
+              done_.store(number);
             }
             std::this_thread::sleep_for(milliseconds(500));
           }
         }) {}
 
   int most() const { return most_.load(); }
-  // The count of the next poll.
+  // The count of the next poll that starts after the call: one under way
+  // may have listed the streams before what the caller waited for.
   int next() const {
-    const int after = polls_.load();
-    waitUntil([&] { return polls_.load() > after; });
+    const int after = started_.load();
+    waitUntil([&] { return done_.load() > after; });
     return last_.load();
   }
 
  private:
   std::atomic<int> last_{0};
   std::atomic<int> most_{0};
-  std::atomic<int> polls_{0};
+  // The polls started, and the number of the last that listed the streams.
+  std::atomic<int> started_{0};
+  std::atomic<int> done_{0};
   std::jthread thread_;
 };
 
