@@ -152,9 +152,7 @@ class Keeper {
       if (s_.serverGone.exchange(0) != 0) {
         lostAt_ = Clock::now();
         s_.tell(MidiNotice::Kind::lost);
-        // libjack's thread that told ends by itself. Closing the client
-        // cancels it, and cancelled while it holds the library's lock it
-        // leaves the lock held for good: every later open would wait on it.
+        // Closed once libjack's thread that told has ended (base/thread_end.h).
         waitForThreadEnd(s_.goneThread.exchange(0), kGoneThreadLimit);
         close();
       } else if (s_.portsAppeared.exchange(0) != 0 && s_.client != nullptr) {

@@ -231,9 +231,8 @@ bool JackClient::close() {
   if (shared_) {
     // The job keeps what the callback uses until the client is closed, or for
     // good when the close does not return.
-    // libjack's thread that told of a server gone ends by itself first:
-    // cancelled by the close while it holds the library's lock, it would
-    // leave the lock held for good, and every later open waiting on it.
+    // Closed once libjack's thread that told of a server gone has ended
+    // (base/thread_end.h).
     closing_.emplace([shared = std::move(shared_)] {
       waitForThreadEnd(shared->goneThread.load(std::memory_order_relaxed), kGoneThreadLimit);
       jack_client_close(shared->client);
