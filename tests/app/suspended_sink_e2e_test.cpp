@@ -68,6 +68,33 @@ size_t occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+constexpr const char* kLossLine = "Sound lost: ";
+constexpr const char* kUnderflowLine = "Sound lost: Output underflowed";
+
+bool isDeviceLossAt(const std::string& output, size_t at) {
+  return output.compare(at, std::string(kUnderflowLine).size(), kUnderflowLine) != 0;
+}
+
+// Whether `output` ends with the program's device away: a device's loss told
+// after the last "Sound back".
+bool deviceAwayIn(const std::string& output) {
+  const size_t lost = output.rfind(kLossLine);
+  const size_t back = output.rfind("Sound back");
+  return lost != std::string::npos && (back == std::string::npos || lost > back) &&
+         isDeviceLossAt(output, lost);
+}
+
+// Whether `output` tells a device's loss from `from` on.
+bool deviceLossToldIn(const std::string& output, size_t from) {
+  for (size_t at = output.find(kLossLine, from); at != std::string::npos;
+       at = output.find(kLossLine, at + 1)) {
+    if (isDeviceLossAt(output, at)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int peakOf(const std::vector<int16_t>& samples, size_t from, size_t to) {
   int peak = 0;
   for (size_t i = from; i < std::min(to, samples.size()); ++i) {
@@ -195,11 +222,32 @@ class SuspendedSinkTest : public testing::Test {
                 kNote63Hz * kPitchTolerance);
   }
 
+  // Where the output stands once the program plays on its device and tells a
+  // new loss at once. A server starved on a loaded machine can take nothing
+  // for long enough that the program loses its device outside a suspension:
+  // the next suspension then starts once the device is back and, as a device
+  // that comes and goes is told of at most every 10 s, once 10 s have passed
+  // since that loss was told.
+  size_t playingFrom() {
+    size_t at = 0;
+    const auto playing = [&] {
+      const std::string output = synth->output();
+      at = output.size();
+      return !deviceAwayIn(output);
+    };
+    EXPECT_TRUE(waitUntil(playing, milliseconds(kBackWithinMs))) << synth->output();
+    if (deviceLossToldIn(synth->output(), accountedUpTo)) {
+      std::this_thread::sleep_for(milliseconds(kDeviceLossesToldEveryMs));
+      EXPECT_TRUE(waitUntil(playing, milliseconds(kBackWithinMs))) << synth->output();
+    }
+    return at;
+  }
+
   // Suspends the sink for 20 s and resumes it, judging what the program does.
   void suspendForAWhile() {
+    const size_t from = playingFrom();
     const int threadsBefore = entries(proc("task"));
     const int descriptorsBefore = entries(proc("fd"));
-    const size_t from = synth->output().size();
     const auto suspendedAt = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(suspend(true));
     EXPECT_TRUE(synth->waitFor("Sound lost: ", from, kToldWithinMs)) << synth->output();
@@ -225,6 +273,7 @@ class SuspendedSinkTest : public testing::Test {
     ASSERT_NO_FATAL_FAILURE(expectTheNoteOfX());
     EXPECT_EQ(occurrences(synth->output().substr(from), "Sound back"), 1u)
         << synth->output().substr(from);
+    accountedUpTo = synth->output().size();
   }
 
   void expectQuitAtOnce() {
@@ -240,6 +289,8 @@ class SuspendedSinkTest : public testing::Test {
   std::unique_ptr<StreamCount> streams;
   std::unique_ptr<SynthProcess> synth;
   int ownPeak = 0;
+  // Where the losses that the suspensions caused are accounted for up to.
+  size_t accountedUpTo = 0;
 };
 
 struct SuspensionsRow {
@@ -267,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Suspensions, SuspendedSinkRoundsTest,
 // Ctrl-Z while the program waits for the sink closes its stream, and the
 // program continued after the sink is back opens exactly one.
 TEST_F(SuspendedSinkTest, CtrlZWhileSuspendedClosesTheStreamAndFgOpensOne) {
-  const size_t from = synth->output().size();
+  const size_t from = playingFrom();
   ASSERT_NO_FATAL_FAILURE(suspend(true));
   EXPECT_TRUE(synth->waitFor("Sound lost: ", from, kToldWithinMs)) << synth->output();
   // Into the retries.
