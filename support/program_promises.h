@@ -12,8 +12,9 @@ constexpr int kToldWithinMs = 1200;
 // A device is tried again every 2 s; a server or its stream takes a while to
 // start.
 constexpr int kBackWithinMs = 10000;
-// A device that comes and goes is told of at most every 10 s.
-constexpr int kDeviceLossesToldEveryMs = 10000;
+// A line of lost sound holds the next of its kind back for 10 s: a device
+// that comes and goes is told of at most every 10 s.
+constexpr int kLossLineQuietMs = 10000;
 // "." ends the program within a second; ThreadSanitizer's build takes a few
 // times as long over what a process does at its end.
 #if defined(__SANITIZE_THREAD__)

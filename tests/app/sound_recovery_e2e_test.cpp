@@ -49,8 +49,6 @@ constexpr milliseconds kBackAfterContinuing{2000};
 #endif
 // Long enough for the stream to have started and played a few blocks.
 constexpr milliseconds kPlaying{2000};
-// A line of lost sound holds the next back for 10 s.
-constexpr milliseconds kLossLineQuiet{10500};
 constexpr int kAudiblePeak = 1000;
 // Note 63, which "x" plays: 8.1757989 x 2^(74 / 12).
 constexpr double kNote63Hz = 587.33;
@@ -88,7 +86,7 @@ void start(SynthProcess& synth, const std::string& key, const std::string& liste
   for (int quiet = 0; synth.output().find("Sound lost") != std::string::npos; ++quiet) {
     ASSERT_LT(quiet, 3) << "sound lost over and over from the start\n" << synth.output();
     const size_t before = synth.output().size();
-    std::this_thread::sleep_for(kLossLineQuiet);
+    std::this_thread::sleep_for(milliseconds(kLossLineQuietMs));
     if (synth.output().find("Sound lost", before) == std::string::npos) {
       break;
     }

@@ -237,7 +237,7 @@ class SuspendedSinkTest : public testing::Test {
     };
     EXPECT_TRUE(waitUntil(playing, milliseconds(kBackWithinMs))) << synth->output();
     if (deviceLossToldIn(synth->output(), accountedUpTo)) {
-      std::this_thread::sleep_for(milliseconds(kDeviceLossesToldEveryMs));
+      std::this_thread::sleep_for(milliseconds(kLossLineQuietMs));
       EXPECT_TRUE(waitUntil(playing, milliseconds(kBackWithinMs))) << synth->output();
     }
     return at;
