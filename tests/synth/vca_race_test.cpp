@@ -12,7 +12,9 @@ namespace {
 // as it can. Each note starts when the previous one has run out (40 ticks), so
 // its time is far past the end: a tick that used it would close the new note
 // at once. A note started mid-tick must open the gate at once, stay open, and
-// count its time from 0.
+// count its time from 0. A note is judged only when this thread was not held
+// up past the end: 5000 notes are started, and more until 1000 were judged,
+// however many a loaded machine takes.
 TEST(VcaRaceTest, NoteStartedDuringATickIsNeverLostNorStale) {
   Vca vca;
   vca.attack = 1.0f;
@@ -20,6 +22,8 @@ TEST(VcaRaceTest, NoteStartedDuringATickIsNeverLostNorStale) {
   constexpr uint64_t kRunOut = 40;  // ticks of 0.05 to reach attack + decay
   // Ticks run ahead of the count the other thread sees by a few stores.
   constexpr uint64_t kSlack = 4;
+  constexpr int kNotes = 5000;
+  constexpr int kJudged = 1000;
 
   std::atomic<uint64_t> ticks{0};
   std::atomic<bool> stop{false};
@@ -30,8 +34,8 @@ TEST(VcaRaceTest, NoteStartedDuringATickIsNeverLostNorStale) {
     }
   });
 
-  int checked = 0;
-  for (int i = 0; i < 5000; ++i) {
+  int judged = 0;
+  for (int i = 0; i < kNotes || judged < kJudged; ++i) {
     while (vca.gate == 1 || vca.time < 2.5f) {
     }
     const uint64_t before = ticks.load();
@@ -49,12 +53,11 @@ TEST(VcaRaceTest, NoteStartedDuringATickIsNeverLostNorStale) {
     if (last - before + kSlack < kRunOut) {
       ASSERT_EQ(gate, 1) << "note " << i << " lost";
       ASSERT_LE(time, 0.05f * static_cast<float>(last - before + kSlack)) << "note " << i;
-      ++checked;
+      ++judged;
     }
   }
   stop = true;
   audio.join();
-  EXPECT_GT(checked, 1000);
 }
 
 }  // namespace
