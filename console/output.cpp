@@ -131,14 +131,15 @@ ssize_t takePrinted(void*, const char* text, size_t size) {
 }
 
 // A write into a pipe that nobody reads any more raises SIGPIPE on the
-// writer, which holds it off: it goes to the process, whose main thread ends
-// by it as if it had written. False when SIGPIPE is ignored.
+// writer, which holds it off: it is queued to the process, whose main thread
+// ends by it as if it had written (console/signals.cpp tells it from the
+// kernel's). False when SIGPIPE is ignored.
 bool handOnPipeSignal() {
   struct sigaction current {};
   if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
     return false;
   }
-  kill(getpid(), SIGPIPE);
+  sigqueue(getpid(), SIGPIPE, sigval{});
   return true;
 }
 

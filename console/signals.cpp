@@ -49,6 +49,19 @@ void onEndingSignal(int signalNumber) {
   endBySignal(signalNumber);
 }
 
+// SIGPIPE from a write of the main thread into a connection whose other end
+// is gone (the X server's, when the display goes) comes from the kernel as if
+// the process had sent it to itself: the write fails with EPIPE, and its
+// caller tells what was lost. Any other SIGPIPE ends the process: one sent
+// from outside, or the console writer's closed output (console/output.cpp),
+// which it queues with SI_QUEUE.
+void onPipeSignal(int signalNumber, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) {
+    return;
+  }
+  endBySignal(signalNumber);
+}
+
 void onStop(int);
 
 // The pipe that a deferred Ctrl-Z writes to, both ends non-blocking: the end
@@ -108,6 +121,13 @@ void installConsoleSignalHandlers() {
 #endif
   for (const int signalNumber : kEndingSignals) {
     handleIfDefault(signalNumber, onEndingSignal);
+  }
+  struct sigaction current {};
+  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == onEndingSignal) {
+    struct sigaction action = current;
+    action.sa_sigaction = onPipeSignal;
+    action.sa_flags |= SA_SIGINFO;
+    sigaction(SIGPIPE, &action, nullptr);
   }
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
     handleIfDefault(signalNumber, onEndingSignal);
