@@ -68,11 +68,11 @@ size_t occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
-constexpr const char* kLossLine = "Sound lost: ";
-constexpr const char* kUnderflowLine = "Sound lost: Output underflowed";
+const std::string kLossLine = "Sound lost: ";
+const std::string kUnderflowLine = "Sound lost: Output underflowed";
 
 bool isDeviceLossAt(const std::string& output, size_t at) {
-  return output.compare(at, std::string(kUnderflowLine).size(), kUnderflowLine) != 0;
+  return output.compare(at, kUnderflowLine.size(), kUnderflowLine) != 0;
 }
 
 // Whether `output` ends with the program's device away: a device's loss told
@@ -250,7 +250,7 @@ class SuspendedSinkTest : public testing::Test {
     const int descriptorsBefore = entries(proc("fd"));
     const auto suspendedAt = std::chrono::steady_clock::now();
     ASSERT_NO_FATAL_FAILURE(suspend(true));
-    EXPECT_TRUE(synth->waitFor("Sound lost: ", from, kToldWithinMs)) << synth->output();
+    EXPECT_TRUE(synth->waitFor(kLossLine, from, kToldWithinMs)) << synth->output();
     std::this_thread::sleep_until(suspendedAt + kSuspended);
     // Between two tries no stream is open, and the counts are lower.
     EXPECT_LE(entries(proc("task")), threadsBefore + kCountSlack);
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Suspensions, SuspendedSinkRoundsTest,
 TEST_F(SuspendedSinkTest, CtrlZWhileSuspendedClosesTheStreamAndFgOpensOne) {
   const size_t from = playingFrom();
   ASSERT_NO_FATAL_FAILURE(suspend(true));
-  EXPECT_TRUE(synth->waitFor("Sound lost: ", from, kToldWithinMs)) << synth->output();
+  EXPECT_TRUE(synth->waitFor(kLossLine, from, kToldWithinMs)) << synth->output();
   // Into the retries.
   std::this_thread::sleep_for(seconds(3));
   synth->type("\x1a");
