@@ -29,8 +29,9 @@ SinkServer::SinkServer(const std::string& folderPrefix) : folder_(folderPrefix) 
 }
 
 std::vector<std::string> SinkServer::recordMonitor(const std::vector<std::string>& options) {
-  std::vector<std::string> command = {"parec",          "--device",     kMonitor,      "--raw",
-                                      "--format=s16le", "--rate=44100", "--channels=2"};
+  std::vector<std::string> command = {"parec",        "--device",         kMonitor,
+                                      "--raw",        "--format=s16le",   "--rate=44100",
+                                      "--channels=2", "--latency-msec=50"};
   command.insert(command.end(), options.begin(), options.end());
   return command;
 }

@@ -33,7 +33,10 @@ class SinkServer {
   static constexpr const char* kSink = "synth_sink";
   static constexpr const char* kMonitor = "synth_sink.monitor";
   // parec's command to record the monitor as 16-bit stereo frames at
-  // 44100 Hz on its standard output, with `options` added.
+  // 44100 Hz on its standard output, with `options` added (a later
+  // --latency-msec wins). The frames come in fragments of 50 ms, so that the
+  // count read at a moment is where the sink stands; parec's own fragment is
+  // 2 s, which a count taken at a key would lag by up to that.
   static std::vector<std::string> recordMonitor(const std::vector<std::string>& options = {});
 
  protected:

@@ -332,11 +332,7 @@ TEST_F(SuspendedSinkTest, CtrlZWhileSuspendedClosesTheStreamAndFgOpensOne) {
   const std::string raw = describe(rawInputSettings(terminal.initial()));
   EXPECT_TRUE(waitUntil([&] { return describe(terminal.settings()) == raw; }));
   EXPECT_TRUE(synth->waitFor("Sound back after ", from, kBackWithinMs)) << synth->output();
-#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
-  // A sanitizer's build on a loaded machine may fill too late after the
-  // process goes on for the key to be heard within the time it is given.
   ASSERT_NO_FATAL_FAILURE(expectTheNoteOfX());
-#endif
   EXPECT_EQ(streams->next(), 1);
   EXPECT_LE(streams->most(), 1);
   expectQuitAtOnce();
