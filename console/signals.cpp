@@ -27,15 +27,20 @@ constexpr int kEndingSignals[] = {
     SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS,
 };
 
+// Sets `action`'s handler for the signal. Each handler runs with every other
+// signal held, so that no handler undoes what another is doing (SIGCONT
+// making the input raw while the process leaves). SA_RESTART: a handler that
+// returns does not make printing fail.
+void setDisposition(int signalNumber, struct sigaction action) {
+  sigfillset(&action.sa_mask);
+  action.sa_flags |= SA_RESTART;
+  sigaction(signalNumber, &action, nullptr);
+}
+
 void setDisposition(int signalNumber, void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
-  // Each handler runs with every other signal held, so that no handler undoes
-  // what another is doing (SIGCONT making the input raw while the process
-  // leaves). SA_RESTART: a handler that returns does not make printing fail.
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(signalNumber, &action, nullptr);
+  setDisposition(signalNumber, action);
 }
 
 void unblock(int signalNumber) {
@@ -45,18 +50,15 @@ void unblock(int signalNumber) {
   pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
 }
 
-void onEndingSignal(int signalNumber) {
-  endBySignal(signalNumber);
-}
-
-// SIGPIPE from a write of the main thread into a connection whose other end
-// is gone (the X server's, when the display goes) comes from the kernel as if
-// the process had sent it to itself: the write fails with EPIPE, and its
-// caller tells what was lost. Any other SIGPIPE ends the process: one sent
-// from outside, or the console writer's closed output (console/output.cpp),
-// which it queues with SI_QUEUE.
-void onPipeSignal(int signalNumber, siginfo_t* info, void*) {
-  if (info != nullptr && info->si_code == SI_USER && info->si_pid == getpid()) {
+// Ends the process by the signal. But SIGPIPE from a write of the main thread
+// into a connection whose other end is gone (the X server's, when the display
+// goes) comes from the kernel as if the process had sent it to itself: it is
+// let pass, the write fails with EPIPE, and its caller tells what was lost.
+// Any other SIGPIPE ends the process: one sent from outside, or the console
+// writer's closed output (console/output.cpp), which it queues with SI_QUEUE.
+void onEndingSignal(int signalNumber, siginfo_t* info, void*) {
+  if (signalNumber == SIGPIPE && info != nullptr && info->si_code == SI_USER &&
+      info->si_pid == getpid()) {
     return;
   }
   endBySignal(signalNumber);
@@ -101,12 +103,25 @@ void onContinue(int) {
   errno = savedErrno;
 }
 
-// Installs `handler` unless the signal is ignored or handled already.
-void handleIfDefault(int signalNumber, void (*handler)(int)) {
+// Installs `action` unless the signal is ignored or handled already.
+void handleIfDefault(int signalNumber, const struct sigaction& action) {
   struct sigaction current {};
   if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-    setDisposition(signalNumber, handler);
+    setDisposition(signalNumber, action);
   }
+}
+
+void handleIfDefault(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  handleIfDefault(signalNumber, action);
+}
+
+void handleIfDefault(int signalNumber, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO;
+  handleIfDefault(signalNumber, action);
 }
 
 }  // namespace
@@ -121,13 +136,6 @@ void installConsoleSignalHandlers() {
 #endif
   for (const int signalNumber : kEndingSignals) {
     handleIfDefault(signalNumber, onEndingSignal);
-  }
-  struct sigaction current {};
-  if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == onEndingSignal) {
-    struct sigaction action = current;
-    action.sa_sigaction = onPipeSignal;
-    action.sa_flags |= SA_SIGINFO;
-    sigaction(SIGPIPE, &action, nullptr);
   }
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) {
     handleIfDefault(signalNumber, onEndingSignal);
